@@ -1,0 +1,144 @@
+// Scene: owns the object tree, runs the frame, and services scheduled calls, routines and
+// deferred destroys.
+//
+// Frame order (RunFrame): pending Start; physics steps (FixedUpdate at the fixed step of game
+// time, then the physics hook); Update; scheduled calls and routines waiting for the next frame,
+// for seconds or for a condition; LateUpdate; the draw hook; routines waiting for the end of the
+// frame; deferred and delayed destroys.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/services.h"
+#include "engine/scene/time.h"
+
+namespace engine {
+
+// A named builder that fills a fresh root object with components and children.
+struct Template {
+  std::string name;
+  std::function<void(GameObject& root)> build;
+};
+
+class Scene {
+ public:
+  Scene();
+  explicit Scene(Services services);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  Services& GetServices() { return services_; }
+  const Time& GetTime() const { return time_; }
+  float TimeScale() const { return time_.timeScale; }
+  void SetTimeScale(float scale);
+
+  // --- Building. ---
+  // Objects and components made between BeginLoad and the matching EndLoad get their Awake only
+  // when the outermost load ends, so a whole scene is created before any component wakes.
+  void BeginLoad() { ++loadDepth_; }
+  void EndLoad();
+  GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+  GameObject& Instantiate(const Template& tmpl, GameObject* parent = nullptr);
+  GameObject& Instantiate(const Template& tmpl, Vec3 position, Quat rotation,
+                          GameObject* parent = nullptr);
+
+  // --- Destroying. Deferred to the end of the frame; with a delay, after that much game time.
+  void Destroy(GameObject& object, double delay = 0);
+  void Destroy(Component& component);
+  // At once: reactions run and the object is gone when this returns.
+  void DestroyImmediate(GameObject& object);
+
+  // --- Finding (hierarchy order: roots in order, depth first, children in order). ---
+  const std::vector<std::unique_ptr<GameObject>>& Roots() const { return roots_; }
+  GameObject* Find(std::string_view path) const;  // "Canvas/MainMenuPanel"
+  GameObject* FindByName(std::string_view name, bool includeInactive = true) const;
+  std::vector<GameObject*> FindAllByName(std::string_view name) const;
+  std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
+  GameObject* FindWithTag(std::string_view tag) const;  // showing objects only
+  void Walk(const std::function<void(GameObject&)>& visit) const;
+  template <class T>
+  T* FindFirst(bool includeInactive = false) const {
+    for (const auto& root : roots_)
+      if (T* t = root->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+
+  // --- Frame. ---
+  void RunFrame(float frameSeconds);
+  void SetPhysicsStep(std::function<void(float)> step) { physicsStep_ = std::move(step); }
+  void SetDrawHook(std::function<void()> draw) { draw_ = std::move(draw); }
+
+  // Counts for tests and the statistics overlay.
+  std::size_t PendingInvokeCount() const;
+  std::size_t RoutineCount() const;
+
+ private:
+  friend class Component;
+  friend class GameObject;
+
+  struct Invocation;
+  struct RoutineEntry;
+  struct DelayedDestroy;
+
+  void OnComponentAttached(Component& c);
+  void AwakeComponent(Component& c);
+  void EnableComponent(Component& c);
+  void DisableComponent(Component& c);
+  void QueueStart(Component& c);
+  void RunPendingStarts();
+
+  void ScheduleInvoke(Component& c, const OpInfo& op, double delay, double rate);
+  void CancelInvokes(const Component& c, const OpInfo* op);  // null op: all of them
+  bool HasInvoke(const Component& c, const OpInfo& op) const;
+  void RunDueInvokes();
+
+  RoutineId StartRoutine(Component& owner, Routine routine);
+  void StopRoutine(const Component& owner, RoutineId id);
+  void StopRoutinesOf(const Component& owner);
+  void ArmWait(RoutineEntry& entry);
+  void Resume(RoutineEntry& entry);
+  void RunRoutines(bool endOfFrame);
+
+  void RunPhase(std::vector<Component*>& list, void (Component::*reaction)());
+  void FlushDestroys();
+  void DestroyNow(GameObject& object);
+  void DestroyComponentNow(Component& c);
+  void RunDestroyReactions(GameObject& object);
+  void ForgetComponent(Component& c);
+  void CompactPhases();
+
+  Services services_;
+  Time time_;
+  double fixedAccumulator_ = 0;
+  int loadDepth_ = 0;
+  int passDepth_ = 0;  // >0 while a phase list is being walked
+  bool inFrame_ = false;
+
+  std::vector<std::unique_ptr<GameObject>> roots_;
+  std::vector<Component*> updaters_, fixedUpdaters_, lateUpdaters_;
+  bool phasesDirty_ = false;
+  std::vector<Ref<Component>> awakeQueue_;
+  std::vector<Ref<Component>> startQueue_;
+
+  std::vector<std::unique_ptr<Invocation>> invokes_;
+  std::uint64_t invokeSeq_ = 0;
+  std::vector<std::unique_ptr<RoutineEntry>> routines_;
+  RoutineId nextRoutineId_ = 1;
+
+  std::vector<Ref<GameObject>> destroyQueue_;
+  std::vector<Ref<Component>> componentDestroyQueue_;
+  std::vector<DelayedDestroy> delayedDestroys_;
+
+  std::function<void(float)> physicsStep_;
+  std::function<void()> draw_;
+};
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+// The platform services a scene's components reach through GetServices(). Each may be null in
+// a small test scene that does not need it; the app and the test fixtures fill them in.
+#pragma once
+
+namespace engine {
+
+class SettingsStore;
+class Input;
+class AudioSystem;
+class AppServices;
+class Random;
+namespace ads {
+class AdSdk;
+}
+
+struct Services {
+  SettingsStore* settings = nullptr;
+  Input* input = nullptr;
+  AudioSystem* audio = nullptr;
+  AppServices* app = nullptr;
+  ads::AdSdk* ads = nullptr;
+  Random* random = nullptr;
+};
+
+}  // namespace engine
