@@ -15,13 +15,13 @@
 #include "engine/scene/class_info.h"
 #include "engine/scene/ref.h"
 #include "engine/scene/routine.h"
+#include "engine/scene/services.h"
 
 namespace engine {
 
 class GameObject;
 class Scene;
 class Transform;
-struct Services;
 struct Time;
 
 using RoutineId = std::uint64_t;

@@ -1,0 +1,159 @@
+#include "engine/platform/app_services.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+
+#include "engine/core/log.h"
+
+extern char** environ;
+
+namespace engine {
+namespace {
+
+bool Refuse(std::string* why, std::string reason) {
+  if (why) *why = std::move(reason);
+  return false;
+}
+
+bool IsSpaceOrControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= 0x20 || byte == 0x7f;
+}
+
+// The generic URL scheme grammar: a letter, then letters, digits, '+', '-' or '.'.
+bool IsSchemeSyntax(std::string_view scheme) {
+  if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme.front()))) return false;
+  return std::all_of(scheme.begin(), scheme.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+  });
+}
+
+std::string Lowercase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+std::filesystem::path HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir) {
+    return found->pw_dir;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool IsOpenableUrl(std::string_view url, std::string* why) {
+  if (url.empty()) return Refuse(why, "that is empty");
+  // Checked before anything else so no refusal text ever carries a piece of such a URL.
+  if (std::any_of(url.begin(), url.end(), IsSpaceOrControl)) {
+    return Refuse(why, "with a space or control character");
+  }
+  const std::size_t colon = url.find(':');
+  if (colon == std::string_view::npos) return Refuse(why, "with no scheme");
+  const std::string_view scheme = url.substr(0, colon);
+  if (!IsSchemeSyntax(scheme)) return Refuse(why, "with no valid scheme");
+  const std::string lower = Lowercase(scheme);
+  if (lower != "http" && lower != "https" && lower != "market") return Refuse(why, "with scheme '" + lower + "'");
+  if (colon + 1 == url.size()) return Refuse(why, "with nothing after '" + lower + ":'");
+  return true;
+}
+
+std::filesystem::path DefaultDataFolder() {
+  // Relative values are ignored, as the base-directory convention asks.
+  if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && *dataHome) {
+    const std::filesystem::path base(dataHome);
+    if (base.is_absolute()) return base / "citydrive";
+  }
+  const std::filesystem::path home = HomeFolder();
+  if (home.empty()) {
+    log::Error("app: no home folder; using ./citydrive for data");
+    return "citydrive";
+  }
+  return home / ".local" / "share" / "citydrive";
+}
+
+AppServices::AppServices(std::filesystem::path dataFolder, int graphicsTier)
+    : dataFolder_(std::move(dataFolder)), graphicsTier_(graphicsTier) {}
+
+bool AppServices::OpenURL(std::string_view url) {
+  std::string why;
+  if (!IsOpenableUrl(url, &why)) {
+    log::Error("app: refused to open URL " + why);
+    return false;
+  }
+  const std::string accepted(url);
+  log::Info("app: open URL " + accepted);
+  return Launch(accepted);
+}
+
+bool HeadlessAppServices::Launch(const std::string& url) {
+  openedUrls_.push_back(url);
+  return true;
+}
+
+DesktopAppServices::DesktopAppServices(std::filesystem::path dataFolder, int graphicsTier, std::string opener)
+    : AppServices(std::move(dataFolder), graphicsTier), opener_(std::move(opener)) {}
+
+DesktopAppServices::~DesktopAppServices() { ReapFinished(); }
+
+bool DesktopAppServices::Launch(const std::string& url) {
+  ReapFinished();
+
+  // The opener and the browser it starts must not read the game's input or write into its
+  // output (the automation channel may be on them); their complaints still reach stderr.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+
+  // The URL is one argv entry handed straight to the program: no shell ever parses it.
+  std::string program = opener_;
+  std::string argument = url;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = 0;
+  const int error = posix_spawnp(&pid, opener_.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+
+  if (error == ENOENT) {
+    log::Error("app: cannot open URL: '" + opener_ + "' is not installed");
+    return false;
+  }
+  if (error != 0) {
+    log::Error("app: cannot open URL: starting '" + opener_ + "' failed: " + std::system_category().message(error));
+    return false;
+  }
+  children_.push_back(pid);
+  return true;
+}
+
+// Not waiting at launch keeps the frame smooth; collecting finished openers here keeps them from
+// lingering as zombies. ECHILD means someone else reaped it (SIGCHLD ignored, say): drop it too.
+void DesktopAppServices::ReapFinished() {
+  std::erase_if(children_, [this](pid_t pid) {
+    int status = 0;
+    const pid_t result = waitpid(pid, &status, WNOHANG);
+    if (result == 0) return false;
+    if (result < 0) return errno != EINTR;
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+      log::Error("app: '" + opener_ + "' failed with exit status " + std::to_string(WEXITSTATUS(status)));
+    }
+    return true;
+  });
+}
+
+}  // namespace engine

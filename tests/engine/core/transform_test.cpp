@@ -1,0 +1,232 @@
+#include "engine/core/transform.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/engine/core/math_expect.h"
+
+namespace engine {
+namespace {
+
+using test::SameRotation;
+using test::VecNear;
+
+Transform MakeTransform(Vec3 position, Vec3 euler, Vec3 scale, Transform* parent = nullptr) {
+  Transform t;
+  t.SetParentPointer(parent);
+  t.SetLocalPosition(position);
+  t.SetLocalEulerAngles(euler);
+  t.SetLocalScale(scale);
+  return t;
+}
+
+// A small three-level hierarchy with rotations and non-uniform scales at every level.
+class TransformTree : public ::testing::Test {
+ protected:
+  Transform root = MakeTransform({10, 0, -5}, {0, 90, 0}, {2, 2, 2});
+  Transform middle = MakeTransform({1, 2, 3}, {30, 0, 10}, {1, 3, 0.5f}, &root);
+  Transform leaf = MakeTransform({0, 1, 4}, {0, 45, 20}, {0.5f, 1, 2}, &middle);
+};
+
+TEST(Transform, ParentPoseCarriesTheChild) {
+  Transform parent = MakeTransform({10, 0, 0}, {0, 90, 0}, {2, 2, 2});
+  Transform child = MakeTransform({0, 0, 1}, {0, 0, 0}, {1, 1, 1}, &parent);
+  // One unit forward in the parent is two units to the world's right of it.
+  EXPECT_TRUE(VecNear(child.Position(), {12, 0, 0}));
+  EXPECT_TRUE(VecNear(child.Forward(), Vec3Right()));
+  EXPECT_TRUE(VecNear(child.LossyScale(), {2, 2, 2}));
+
+  // The child follows every later change of the parent: no stale cached pose.
+  parent.SetPosition({0, 5, 0});
+  parent.SetEulerAngles({0, 180, 0});
+  parent.SetLocalScale({3, 3, 3});
+  EXPECT_TRUE(VecNear(child.Position(), {0, 5, -3}));
+  EXPECT_TRUE(VecNear(child.Forward(), Vec3Back()));
+  EXPECT_TRUE(VecNear(child.LossyScale(), {3, 3, 3}));
+  EXPECT_TRUE(VecNear(child.EulerAngles(), {0, 180, 0}, 1e-3f));
+  EXPECT_TRUE(VecNear(child.LocalPosition(), {0, 0, 1}));
+}
+
+TEST(Transform, GrandparentChangesReachTheLeaf) {
+  Transform a = MakeTransform({0, 0, 0}, {0, 0, 0}, {1, 1, 1});
+  Transform b = MakeTransform({0, 0, 2}, {0, 0, 0}, {1, 1, 1}, &a);
+  Transform c = MakeTransform({0, 0, 3}, {0, 0, 0}, {1, 1, 1}, &b);
+  EXPECT_TRUE(VecNear(c.Position(), {0, 0, 5}));
+  a.SetLocalEulerAngles({0, 90, 0});
+  EXPECT_TRUE(VecNear(c.Position(), {5, 0, 0}));
+  EXPECT_TRUE(VecNear(c.Right(), Vec3Back()));
+}
+
+TEST_F(TransformTree, WorldSettersReadBackUnderARotatedScaledParent) {
+  const std::vector<std::pair<Vec3, Vec3>> poses = {
+      {{0, 0, 0}, {0, 0, 0}}, {{5, -3, 2}, {10, 20, 30}}, {{-7, 8, 100}, {80, 300, 190}}};
+  for (const auto& [position, euler] : poses) {
+    SCOPED_TRACE(test::Show(position));
+    leaf.SetPosition(position);
+    leaf.SetRotation(QuatFromEuler(euler));
+    EXPECT_TRUE(VecNear(leaf.Position(), position, 1e-3f));
+    EXPECT_TRUE(SameRotation(leaf.Rotation(), QuatFromEuler(euler)));
+    leaf.SetEulerAngles(euler);
+    EXPECT_TRUE(SameRotation(QuatFromEuler(leaf.EulerAngles()), QuatFromEuler(euler)));
+  }
+  // Local values are relative to the parent, not copies of the world ones.
+  middle.SetPosition({10, 0, -5});
+  EXPECT_TRUE(VecNear(middle.LocalPosition(), Vec3Zero()));
+  middle.SetRotation(QuatFromEuler({0, 90, 0}));
+  EXPECT_TRUE(SameRotation(middle.LocalRotation(), QuatIdentity()));
+}
+
+TEST_F(TransformTree, PointsDirectionsAndVectorsRoundTrip) {
+  for (Vec3 p : {Vec3Zero(), Vec3(1, 2, 3), Vec3(-40, 0.5f, 7), Vec3(0, 0, -1000)}) {
+    SCOPED_TRACE(test::Show(p));
+    // Float precision through three levels of rotation and scale, relative to the magnitude.
+    const float tol = 1e-4f + 5e-6f * glm::length(p);
+    EXPECT_TRUE(VecNear(leaf.InverseTransformPoint(leaf.TransformPoint(p)), p, tol));
+    EXPECT_TRUE(VecNear(leaf.TransformPoint(leaf.InverseTransformPoint(p)), p, tol));
+    EXPECT_TRUE(VecNear(leaf.InverseTransformDirection(leaf.TransformDirection(p)), p, tol));
+    EXPECT_TRUE(VecNear(leaf.InverseTransformVector(leaf.TransformVector(p)), p, tol));
+    // The matrices agree with the point functions.
+    EXPECT_TRUE(VecNear(Vec3(leaf.LocalToWorldMatrix() * Vec4(p, 1)), leaf.TransformPoint(p), tol));
+    EXPECT_TRUE(
+        VecNear(Vec3(leaf.WorldToLocalMatrix() * Vec4(p, 1)), leaf.InverseTransformPoint(p), tol));
+  }
+  EXPECT_TRUE(VecNear(leaf.TransformPoint(Vec3Zero()), leaf.Position()));
+}
+
+TEST(Transform, DirectionsIgnoreScaleVectorsDoNot) {
+  Transform t = MakeTransform({5, 5, 5}, {0, 90, 0}, {2, 3, 4});
+  EXPECT_TRUE(VecNear(t.TransformDirection(Vec3Forward()), Vec3Right()));
+  EXPECT_TRUE(VecNear(t.TransformVector(Vec3Forward()), {4, 0, 0}));
+  EXPECT_TRUE(VecNear(t.TransformPoint(Vec3Forward()), {9, 5, 5}));
+  EXPECT_TRUE(VecNear(t.InverseTransformVector({4, 0, 0}), Vec3Forward()));
+}
+
+TEST(Transform, ZeroScaleGivesFiniteInverses) {
+  Transform flat = MakeTransform({1, 2, 3}, {0, 30, 0}, {1, 0, 1});
+  EXPECT_TRUE(VecNear(flat.InverseTransformPoint({1, 7, 3}), Vec3Zero()));
+  const Mat4 m = flat.WorldToLocalMatrix();
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) EXPECT_TRUE(std::isfinite(m[c][r]));
+}
+
+TEST_F(TransformTree, KeepWorldPoseUnderPreservesPositionRotationAndScale) {
+  // Uniform scales on the new parents, so the world scale can be kept exactly.
+  Transform other = MakeTransform({-3, 4, 8}, {20, 200, 45}, {0.5f, 0.5f, 0.5f});
+  Transform plain = MakeTransform({0, 0, 0}, {0, 0, 0}, {1, 1, 1});
+  Transform child = MakeTransform({1, 2, 3}, {10, 20, 30}, {1, 2, 3}, &plain);
+  for (Transform* newParent : {&other, &root, static_cast<Transform*>(nullptr), &plain}) {
+    const Vec3 position = child.Position();
+    const Quat rotation = child.Rotation();
+    const Vec3 scale = child.LossyScale();
+    child.KeepWorldPoseUnder(newParent);
+    EXPECT_EQ(child.Parent(), newParent);
+    EXPECT_TRUE(VecNear(child.Position(), position, 1e-3f));
+    EXPECT_TRUE(SameRotation(child.Rotation(), rotation));
+    EXPECT_TRUE(VecNear(child.LossyScale(), scale, 1e-3f));
+  }
+  EXPECT_TRUE(VecNear(child.LocalScale(), {1, 2, 3}, 1e-4f));
+}
+
+TEST(Transform, SetParentKeepsWorldOrLocalAsAsked) {
+  Transform parent = MakeTransform({0, 10, 0}, {0, 90, 0}, {1, 1, 1});
+  Transform a = MakeTransform({1, 0, 0}, {0, 0, 0}, {1, 1, 1});
+  Transform b = a;
+  a.SetParent(&parent);
+  EXPECT_TRUE(VecNear(a.Position(), {1, 0, 0}));
+  b.SetParent(&parent, false);
+  EXPECT_TRUE(VecNear(b.LocalPosition(), {1, 0, 0}));
+  EXPECT_TRUE(VecNear(b.Position(), {0, 10, -1}));
+  EXPECT_TRUE(b.IsChildOf(parent));
+  EXPECT_FALSE(parent.IsChildOf(b));
+}
+
+TEST(Transform, RotateAroundOrbitsAndTurns) {
+  Transform t = MakeTransform({1, 0, 0}, {0, 0, 0}, {1, 1, 1});
+  t.RotateAround(Vec3Zero(), Vec3Up(), 90);
+  EXPECT_TRUE(VecNear(t.Position(), {0, 0, -1}));
+  EXPECT_TRUE(VecNear(t.EulerAngles(), {0, 90, 0}, 1e-3f));
+  t.RotateAround({0, 0, -3}, Vec3Right(), 180);
+  EXPECT_TRUE(VecNear(t.Position(), {0, 0, -5}));
+  EXPECT_TRUE(VecNear(t.Up(), Vec3Down()));
+}
+
+TEST(Transform, SelfAndWorldRotationsDiffer) {
+  Transform self = MakeTransform({0, 0, 0}, {0, 90, 0}, {1, 1, 1});
+  Transform world = self;
+  self.Rotate({90, 0, 0}, Space::Self);  // pitch about its own right, which is world back
+  world.Rotate({90, 0, 0}, Space::World);  // pitch about world right
+  EXPECT_TRUE(VecNear(self.Forward(), Vec3Down()));
+  EXPECT_TRUE(VecNear(world.Forward(), Vec3Right()));
+  EXPECT_TRUE(VecNear(world.Up(), Vec3Forward()));
+
+  Transform axis = MakeTransform({0, 0, 0}, {0, 90, 0}, {1, 1, 1});
+  axis.Rotate(Vec3Right(), 90, Space::Self);
+  EXPECT_TRUE(VecNear(axis.Forward(), Vec3Down()));
+  axis.Rotate(Vec3Up(), 90, Space::World);
+  EXPECT_TRUE(VecNear(axis.Forward(), Vec3Down()));
+  EXPECT_TRUE(VecNear(axis.Up(), Vec3Back()));
+}
+
+TEST(Transform, TranslateInSelfOrWorldAxes) {
+  Transform parent = MakeTransform({0, 0, 0}, {0, 0, 0}, {2, 2, 2});
+  Transform t = MakeTransform({0, 0, 0}, {0, 90, 0}, {1, 1, 1}, &parent);
+  t.Translate(Vec3Forward());  // along its own forward, in world units
+  EXPECT_TRUE(VecNear(t.Position(), {1, 0, 0}));
+  t.Translate(Vec3Forward(), Space::World);
+  EXPECT_TRUE(VecNear(t.Position(), {1, 0, 1}));
+  EXPECT_TRUE(VecNear(t.LocalPosition(), {0.5f, 0, 0.5f}));
+}
+
+TEST(Transform, SetUpAndSetRightTurnTheShortestWay) {
+  Transform t;
+  t.SetUp(Vec3Right());
+  EXPECT_TRUE(VecNear(t.Up(), Vec3Right()));
+  EXPECT_TRUE(VecNear(t.Forward(), Vec3Forward()));  // the turn is about forward only
+
+  Transform parent = MakeTransform({0, 0, 0}, {0, 90, 0}, {1, 1, 1});
+  Transform child = MakeTransform({0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &parent);
+  child.SetUp(Vec3Forward());  // a world pitch: the yawed forward (world right) stays
+  EXPECT_TRUE(VecNear(child.Up(), Vec3Forward()));
+  EXPECT_TRUE(VecNear(child.Forward(), Vec3Right()));
+  child.SetRight(Vec3Down());  // right is world up now: a half turn
+  EXPECT_TRUE(VecNear(child.Right(), Vec3Down()));
+
+  child.SetForward({0, 0, -2});
+  EXPECT_TRUE(VecNear(child.Forward(), Vec3Back()));
+  EXPECT_TRUE(VecNear(child.Up(), Vec3Up()));
+}
+
+TEST(Transform, LookAtFacesThePoint) {
+  struct Case {
+    Vec3 from, target, expectedEuler;
+  };
+  const std::vector<Case> cases = {
+      {{0, 0, 0}, {10, 0, 0}, {0, 90, 0}},
+      {{0, 0, 0}, {0, 10, 10}, {315, 0, 0}},  // looking up is negative pitch
+      {{5, 0, 5}, {5, -1, 6}, {45, 0, 0}},
+      {{0, 0, 0}, {-1, 0, -1}, {0, 225, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(test::Show(c.target));
+    Transform t = MakeTransform(c.from, {0, 0, 0}, {1, 1, 1});
+    t.LookAt(c.target);
+    EXPECT_TRUE(VecNear(t.EulerAngles(), c.expectedEuler, 1e-3f));
+  }
+  Transform still = MakeTransform({1, 1, 1}, {0, 30, 0}, {1, 1, 1});
+  still.LookAt({1, 1, 1});
+  EXPECT_TRUE(VecNear(still.EulerAngles(), {0, 30, 0}, 1e-3f));
+}
+
+TEST(Transform, LocalEulerAnglesAreRelativeToTheParent) {
+  Transform parent = MakeTransform({0, 0, 0}, {0, 90, 0}, {1, 1, 1});
+  Transform child = MakeTransform({0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &parent);
+  child.SetEulerAngles({0, 120, 0});
+  EXPECT_TRUE(VecNear(child.LocalEulerAngles(), {0, 30, 0}, 1e-3f));
+  EXPECT_TRUE(VecNear(child.EulerAngles(), {0, 120, 0}, 1e-3f));
+  child.SetLocalRotation(Quat(0, 0, 0, 0));  // bad data reads as identity, not NaN
+  EXPECT_TRUE(SameRotation(child.Rotation(), parent.Rotation()));
+}
+
+}  // namespace
+}  // namespace engine
