@@ -1,0 +1,38 @@
+// Configuration of this build: store links and advertising ids. Read from data/game.json;
+// missing or malformed entries keep the built-in defaults (the vendor's test ids), with a log
+// line.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace content {
+
+struct GameConfig {
+  std::string storeGamePage;
+  std::string storeDeveloperPage;
+
+  std::string adAppId;
+  std::string adBannerId;
+  std::string adInterstitialId;
+  std::string adRewardedIdForFuel;
+  std::string adRewardedIdForCar;
+  bool adTestMode = true;
+  int adBannerSize = 0;      // BannerAdSizes of the configured banner
+  int adBannerPosition = 0;  // SDK position of the configured banner
+  bool adLoadBannerInStart = false;
+
+  std::string testAppId;
+  std::string testBannerId;
+  std::string testInterstitialId;
+  std::string testRewardedId;
+};
+
+// The folder of shipped data files (data/ in the source tree unless overridden).
+std::filesystem::path DataFolder();
+
+GameConfig DefaultGameConfig();
+// Starts from the defaults and applies what the file sets.
+GameConfig LoadGameConfig(const std::filesystem::path& file);
+
+}  // namespace content
