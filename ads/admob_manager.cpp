@@ -284,7 +284,7 @@ ENGINE_REGISTER(AdmobManager, c) {
   c.Op("HideBannerAd", &M::HideBannerAd);
   c.Op("DestroyBannerAd", &M::DestroyBannerAd);
   c.Op("RequestInterstitial", &M::RequestInterstitial);
-  c.Op("IsInterstitialReady", &M::IsInterstitialReadyByName);
+  c.Op("IsInterstitialReady", &M::IsInterstitialReady);
   c.Op("ShowInterstitial", &M::ShowInterstitial);
   c.Op("RequestRewardedVideo", &M::RequestRewardedVideo);
   c.Op("ShowRewardBasedVideo", &M::ShowRewardBasedVideo);

@@ -77,9 +77,6 @@ class AdmobManager : public engine::Component {
   void DestroyBannerAd();
   void RequestInterstitial(bool showInstantly);
   bool IsInterstitialReady() const;
-  // The same query for calls by name, which take non-const members only; registered under
-  // the name "IsInterstitialReady".
-  bool IsInterstitialReadyByName() { return IsInterstitialReady(); }
   void ShowInterstitial();
   void RequestRewardedVideo(std::string videoFor);
   void ShowRewardBasedVideo();

@@ -70,19 +70,30 @@ class ClassBuilder {
 
   template <class R, class C, class... A>
   ClassBuilder& Op(std::string name, R (C::*fn)(A...)) {
+    return Member<R, C, A...>(std::move(name), fn);
+  }
+  // Queries (const operations) are callable by name too.
+  template <class R, class C, class... A>
+  ClassBuilder& Op(std::string name, R (C::*fn)(A...) const) {
+    return Member<R, C, A...>(std::move(name), fn);
+  }
+
+ private:
+  template <class R, class C, class... A, class Fn>
+  ClassBuilder& Member(std::string name, Fn fn) {
     static_assert(std::is_base_of_v<C, T>, "operation must belong to the class or a base");
     OpInfo op;
     op.name = std::move(name);
     op.arity = sizeof...(A);
     op.invoke = [fn](Component& self, std::span<const Value> args, Value* result,
                      std::string* error) {
-      return Call(static_cast<T&>(self), fn, args, result, error, std::index_sequence_for<A...>{});
+      return Call<R, A...>(static_cast<T&>(self), fn, args, result, error,
+                           std::index_sequence_for<A...>{});
     };
     Add(std::move(op));
     return *this;
   }
 
- private:
   void Add(OpInfo op) {
     for (OpInfo& existing : ops_) {
       if (existing.name == op.name) {  // a derived registration overrides the base one
@@ -93,8 +104,8 @@ class ClassBuilder {
     ops_.push_back(std::move(op));
   }
 
-  template <class R, class C, class... A, std::size_t... I>
-  static bool Call(T& self, R (C::*fn)(A...), std::span<const Value> args, Value* result,
+  template <class R, class... A, class Fn, std::size_t... I>
+  static bool Call(T& self, Fn fn, std::span<const Value> args, Value* result,
                    std::string* error, std::index_sequence<I...>) {
     if (args.size() != sizeof...(A)) {
       if (error) *error = "expects " + std::to_string(sizeof...(A)) + " argument(s), got " +
