@@ -1,0 +1,85 @@
+// Internals of the automation channel shared by its command files: the session state, the
+// argument readers and the command tables. Not for use outside app/automation.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/math.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace app {
+class Runtime;
+}
+
+namespace app::automation {
+
+using nlohmann::json;
+
+struct State {
+  explicit State(Runtime& r) : runtime(r) {}
+  Runtime& runtime;
+  engine::CaptureLog log;
+  // The one-shot history as the last "sounds" saw it, to tell which entries are new.
+  std::vector<engine::PlayedSound> soundsSeen;
+  bool quit = false;
+};
+
+// Why a request cannot be carried out. Thrown by the readers and handlers and caught in
+// AutomationSession::Handle, where it becomes the answer's error text; it never leaves the
+// session, so it never crosses a frame.
+class RequestError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Typed access to the arguments of one request, with the error texts clients see.
+class Args {
+ public:
+  explicit Args(const json& request) : request_(request) {}
+
+  bool Has(std::string_view name) const;
+  std::string String(std::string_view name) const;
+  std::optional<std::string> OptString(std::string_view name) const;
+  double Number(std::string_view name) const;
+  std::optional<double> OptNumber(std::string_view name) const;
+  // A whole number (3 or 3.0); anything else is an error.
+  std::optional<std::int64_t> OptInteger(std::string_view name) const;
+  // The raw value, or null when the argument is absent.
+  const json* Raw(std::string_view name) const;
+
+ private:
+  const json& request_;
+};
+
+using Handler = json (*)(State&, const Args&);
+struct Command {
+  std::string_view name;
+  Handler handler;
+};
+
+// find, get, tap, press, release, key, step, state, call
+std::span<const Command> SceneCommands();
+// setting, set_setting, log, ads, sounds, urls, quit
+std::span<const Command> ServiceCommands();
+
+// The object at path (GameObject::Path form); a RequestError when there is none.
+engine::GameObject& ObjectAt(State& state, const std::string& path);
+
+// A float as JSON by its shortest decimal form, so 0.7f reads 0.7 and not 0.699999988.
+json FloatJson(float value);
+json VecJson(engine::Vec3 v);
+
+}  // namespace app::automation

@@ -1,0 +1,201 @@
+// Automation commands that look at and act on the scene: objects, widgets, keys, time and the
+// operations components register by name.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/automation/commands.h"
+#include "app/runner/runtime.h"
+#include "engine/audio/audio.h"
+#include "engine/input/input.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/widgets.h"
+
+namespace app::automation {
+
+namespace {
+
+// Far beyond any test (about 4.6 hours of game at 60 frames per second), but a typo such as
+// seconds: 1e9 must not hang the channel for days.
+constexpr std::int64_t kMaxStepFrames = 1'000'000;
+
+json ColorJson(const engine::ui::Color& c) {
+  return json::array({FloatJson(c.r), FloatJson(c.g), FloatJson(c.b), FloatJson(c.a)});
+}
+
+json PathsJson(const std::vector<engine::GameObject*>& objects) {
+  json paths = json::array();
+  for (const engine::GameObject* o : objects) paths.push_back(o->Path());
+  return paths;
+}
+
+// The button of the object at path, checked the way a player's finger would find it.
+engine::ui::Button& UsableButtonAt(State& state, const std::string& path) {
+  engine::GameObject& object = ObjectAt(state, path);
+  if (!object.Showing()) throw RequestError("'" + path + "' is not showing");
+  auto* button = object.GetComponent<engine::ui::Button>();
+  if (!button) throw RequestError("'" + path + "' is not a button");
+  if (!button->Enabled()) throw RequestError("the button of '" + path + "' is disabled");
+  if (!button->interactable) throw RequestError("'" + path + "' is not interactable");
+  return *button;
+}
+
+json Find(State& state, const Args& args) {
+  auto name = args.OptString("name");
+  auto tag = args.OptString("tag");
+  if (name.has_value() == tag.has_value())
+    throw RequestError("find takes one of the string arguments 'name' or 'tag'");
+  engine::Scene& scene = state.runtime.GetScene();
+  return {{"paths", PathsJson(name ? scene.FindAllByName(*name) : scene.FindAllWithTag(*tag))}};
+}
+
+json Get(State& state, const Args& args) {
+  std::string path = args.String("path");
+  engine::GameObject* object = state.runtime.GetScene().Find(path);
+  if (!object) return {{"exists", false}};
+
+  json out{{"exists", true},
+           {"showing", object->Showing()},
+           {"position", VecJson(object->GetTransform().Position())},
+           {"rotation", VecJson(object->GetTransform().EulerAngles())}};
+  if (auto* text = object->GetComponent<engine::ui::Text>()) {
+    out["text"] = text->GetText();
+    out["fontSize"] = text->fontSize;
+  }
+  if (auto* fill = object->GetComponent<engine::ui::FillImage>()) out["fill"] = FloatJson(fill->Fill());
+  if (auto* slider = object->GetComponent<engine::ui::Slider>()) out["value"] = FloatJson(slider->Value());
+  if (auto* graphic = object->GetComponent<engine::ui::Graphic>()) out["color"] = ColorJson(graphic->color);
+  if (auto* image = object->GetComponent<engine::ui::Image>()) out["sprite"] = image->sprite;
+  return out;
+}
+
+json Tap(State& state, const Args& args) {
+  std::string path = args.String("path");
+  if (!UsableButtonAt(state, path).Tap()) throw RequestError("'" + path + "' did not take the tap");
+  return json::object();
+}
+
+json Press(State& state, const Args& args) {
+  std::string path = args.String("path");
+  if (!UsableButtonAt(state, path).PointerDown())
+    throw RequestError("'" + path + "' did not take the press");
+  return json::object();
+}
+
+// No showing check: a finger lifted from a button that vanished under it still ends the press.
+json Release(State& state, const Args& args) {
+  std::string path = args.String("path");
+  auto* button = ObjectAt(state, path).GetComponent<engine::ui::Button>();
+  if (!button) throw RequestError("'" + path + "' is not a button");
+  if (!button->PointerUp()) throw RequestError("'" + path + "' is not pressed");
+  return json::object();
+}
+
+json Key(State& state, const Args& args) {
+  std::string name = args.String("key");
+  auto key = engine::KeyFromName(name);
+  if (!key) throw RequestError("unknown key '" + name + "'");
+  state.runtime.GetInput().QueueKeyPress(*key);
+  return json::object();
+}
+
+std::int64_t FramesToStep(const Runtime& runtime, const Args& args) {
+  auto seconds = args.OptNumber("seconds");
+  auto frames = args.OptInteger("frames");
+  if (seconds.has_value() == frames.has_value())
+    throw RequestError("step takes one of the number arguments 'seconds' or 'frames'");
+  double count = frames ? double(*frames) : std::round(*seconds / runtime.FrameTime());
+  if (!std::isfinite(count) || count < 0) throw RequestError("step cannot go backwards in time");
+  if (count > double(kMaxStepFrames))
+    throw RequestError("step of more than " + std::to_string(kMaxStepFrames) + " frames refused");
+  return static_cast<std::int64_t>(count);
+}
+
+json Step(State& state, const Args& args) {
+  Runtime& runtime = state.runtime;
+  std::int64_t want = FramesToStep(runtime, args);
+  std::int64_t ran = 0;
+  // The game may ask to quit part-way; the program ends at the end of that frame.
+  while (ran < want && !runtime.QuitRequested()) {
+    runtime.Frame();
+    ++ran;
+  }
+  return {{"frames", ran}, {"time", runtime.GetScene().GetTime().time}};
+}
+
+json StateOf(State& state, const Args&) {
+  engine::Scene& scene = state.runtime.GetScene();
+  json showing = json::array();
+  scene.Walk([&](engine::GameObject& o) {
+    if (o.Showing() && !o.Destroying() && o.GetComponent<engine::ui::Panel>()) showing.push_back(o.Path());
+  });
+  return {{"time", scene.GetTime().time},
+          {"timeScale", FloatJson(scene.TimeScale())},
+          {"volume", FloatJson(state.runtime.Audio().Volume())},
+          {"frame", scene.GetTime().frameCount},
+          {"showing", std::move(showing)}};
+}
+
+engine::Value ToValue(const json& arg, std::size_t index) {
+  if (arg.is_boolean()) return arg.get<bool>();
+  if (arg.is_number()) return arg.get<double>();
+  if (arg.is_string()) return arg.get<std::string>();
+  throw RequestError("argument " + std::to_string(index) + " of 'args' must be a number, boolean or string");
+}
+
+json ToJson(const engine::Value& value) {
+  if (auto* b = std::get_if<bool>(&value)) return *b;
+  if (auto* d = std::get_if<double>(&value)) return std::isfinite(*d) ? json(*d) : json(nullptr);
+  if (auto* s = std::get_if<std::string>(&value)) return *s;
+  return nullptr;
+}
+
+engine::Component* FindComponent(State& state, const std::string& className,
+                                 const std::optional<std::string>& path) {
+  auto matches = [&](const engine::GameObject& o) -> engine::Component* {
+    for (const auto& c : o.Components())
+      if (!c->Destroying() && c->Class().Name() == className) return c.get();
+    return nullptr;
+  };
+  if (path) {
+    engine::Component* c = matches(ObjectAt(state, *path));
+    if (!c) throw RequestError("'" + *path + "' has no component " + className);
+    return c;
+  }
+  engine::Component* found = nullptr;
+  state.runtime.GetScene().Walk([&](engine::GameObject& o) {
+    if (!found && !o.Destroying()) found = matches(o);
+  });
+  if (!found) throw RequestError("no component " + className + " in the scene");
+  return found;
+}
+
+json Call(State& state, const Args& args) {
+  std::string className = args.String("component");
+  std::string opName = args.String("op");
+  std::vector<engine::Value> values;
+  if (const json* list = args.Raw("args")) {
+    if (!list->is_array()) throw RequestError("argument 'args' must be an array");
+    for (std::size_t i = 0; i < list->size(); ++i) values.push_back(ToValue((*list)[i], i));
+  }
+  engine::Component* component = FindComponent(state, className, args.OptString("path"));
+  const engine::OpInfo* op = component->Class().FindOp(opName);
+  if (!op) throw RequestError(className + " has no operation '" + opName + "'");
+
+  engine::Value result;
+  std::string error;
+  if (!component->CallOp(opName, values, &result, &error))
+    throw RequestError(className + "." + opName + ": " + (error.empty() ? "call refused" : error));
+  return {{"result", ToJson(result)}};
+}
+
+const Command kSceneCommands[] = {
+    {"find", Find}, {"get", Get},   {"tap", Tap},         {"press", Press}, {"release", Release},
+    {"key", Key},   {"step", Step}, {"state", StateOf},   {"call", Call},
+};
+
+}  // namespace
+
+std::span<const Command> SceneCommands() { return kSceneCommands; }
+
+}  // namespace app::automation

@@ -1,0 +1,93 @@
+#include "app/runner/runtime.h"
+
+#include <cassert>
+#include <chrono>
+#include <cmath>
+#include <system_error>
+
+#include "content/game_config.h"
+#include "content/game_scene.h"
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/input/input.h"
+#include "engine/platform/app_services.h"
+#include "engine/scene/scene.h"
+#include "engine/settings/settings_store.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::chrono::milliseconds kSettingsFlushDelay{200};
+
+void AssembleTheGame(engine::Scene& scene) {
+  content::AssembleGameScene(scene, content::LoadGameConfig(content::DataFolder() / "game.json"));
+}
+
+}  // namespace
+
+Runtime::Runtime(RuntimeOptions options)
+    : options_(std::move(options)),
+      dataDir_(options_.dataDir.empty() ? engine::DefaultDataFolder() : options_.dataDir) {
+  assert(options_.frameTime > 0 && std::isfinite(options_.frameTime) &&
+         "frame time must be a positive number of seconds (the command line checks it)");
+
+  // The folder is only named by the platform; the first writer creates it. A failure here is not
+  // fatal: the store then says in the log that it keeps the settings in memory.
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir_, ec);
+  if (ec) engine::log::Error("runtime: cannot create data folder " + dataDir_.string() + ": " + ec.message());
+
+  settings_ = engine::SettingsStore::Open({dataDir_ / "settings.db", kSettingsFlushDelay});
+  input_ = std::make_unique<engine::Input>();
+  audio_ = std::make_unique<engine::AudioSystem>();
+  random_ = std::make_unique<engine::Random>(options_.seed);
+  app_ = std::make_unique<engine::HeadlessAppServices>(dataDir_);
+  ads_ = std::make_unique<engine::ads::StandInAdSdk>(options_.ads);
+
+  services_.settings = settings_.get();
+  services_.input = input_.get();
+  services_.audio = audio_.get();
+  services_.app = app_.get();
+  services_.ads = ads_.get();
+  services_.random = random_.get();
+
+  scene_ = std::make_unique<engine::Scene>(services_);
+  if (options_.assemble)
+    options_.assemble(*scene_);
+  else
+    AssembleTheGame(*scene_);
+}
+
+Runtime::~Runtime() { Shutdown(); }
+
+void Runtime::Frame() {
+  assert(scene_ && "Frame after Shutdown");
+  ads_->Update(options_.frameTime);
+  scene_->RunFrame(options_.frameTime);
+}
+
+void Runtime::Shutdown() {
+  if (!scene_) return;
+  scene_.reset();
+  services_ = {};
+  if (settings_) {
+    settings_->Flush();
+    settings_.reset();  // stops the writer and closes the database
+  }
+}
+
+bool Runtime::QuitRequested() const { return app_->QuitRequested(); }
+
+engine::Scene& Runtime::GetScene() {
+  assert(scene_ && "the scene is gone after Shutdown");
+  return *scene_;
+}
+
+engine::SettingsStore& Runtime::Settings() {
+  assert(settings_ && "the settings store is closed after Shutdown");
+  return *settings_;
+}
+
+}  // namespace app

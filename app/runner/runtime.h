@@ -1,0 +1,83 @@
+// Runtime: the one place that wires a running game together: the settings store in the data
+// folder, input, audio, the random source, the app services, the advert stand-in, and the scene
+// built on them. The headless runner, the automation channel, tests and benchmarks all drive the
+// game through it, so they all see the same wiring.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "engine/platform/ad_sdk_standin.h"
+#include "engine/scene/services.h"
+
+namespace engine {
+class AudioSystem;
+class HeadlessAppServices;
+class Input;
+class Random;
+class Scene;
+class SettingsStore;
+}  // namespace engine
+
+namespace app {
+
+struct RuntimeOptions {
+  std::uint32_t seed = 1;
+  std::filesystem::path dataDir;  // empty: engine::DefaultDataFolder()
+  float frameTime = 1.f / 60;     // seconds per frame; must be positive
+  bool headless = true;
+  // Builds the scene inside its services; empty: the game scene from the shipped data.
+  std::function<void(engine::Scene&)> assemble;
+  engine::ads::StandInAdSdk::Config ads;
+};
+
+class Runtime {
+ public:
+  explicit Runtime(RuntimeOptions options = {});
+  // Same as Shutdown.
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // One frame at the fixed frame time: the advert network's answers first, so the game reacts
+  // to them in the same frame, then the scene.
+  void Frame();
+
+  // Destroys the scene (its teardown reactions may still write settings), then flushes and
+  // closes the settings store. Idempotent; nothing but the accessors of the services that
+  // outlive the scene (input, audio, ads, app) may be used afterwards.
+  void Shutdown();
+  bool IsShutDown() const { return scene_ == nullptr; }
+
+  // The game asked to stop (AppServices::Quit, e.g. the quit dialog's yes button).
+  bool QuitRequested() const;
+
+  float FrameTime() const { return options_.frameTime; }
+  const RuntimeOptions& Options() const { return options_; }
+  const std::filesystem::path& DataDir() const { return dataDir_; }
+
+  engine::Scene& GetScene();
+  engine::Services& GetServices() { return services_; }
+  engine::SettingsStore& Settings();
+  engine::ads::StandInAdSdk& Ads() { return *ads_; }
+  engine::HeadlessAppServices& App() { return *app_; }
+  engine::Input& GetInput() { return *input_; }
+  engine::AudioSystem& Audio() { return *audio_; }
+
+ private:
+  RuntimeOptions options_;
+  std::filesystem::path dataDir_;
+  // Declared in the order they are made; the scene goes first on the way out.
+  std::unique_ptr<engine::SettingsStore> settings_;
+  std::unique_ptr<engine::Input> input_;
+  std::unique_ptr<engine::AudioSystem> audio_;
+  std::unique_ptr<engine::Random> random_;
+  std::unique_ptr<engine::HeadlessAppServices> app_;
+  std::unique_ptr<engine::ads::StandInAdSdk> ads_;
+  engine::Services services_;
+  std::unique_ptr<engine::Scene> scene_;
+};
+
+}  // namespace app
