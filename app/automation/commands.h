@@ -33,7 +33,7 @@ struct State {
   Runtime& runtime;
   engine::CaptureLog log;
   // The one-shot history as the last "sounds" saw it, to tell which entries are new.
-  std::vector<engine::PlayedSound> soundsSeen;
+  std::uint64_t lastSoundSeen = 0;  // sequence number of the last one-shot reported
   bool quit = false;
 };
 

@@ -143,34 +143,18 @@ json Ads(State& state, const Args& args) {
   return AdsStateJson(ads);
 }
 
-bool SameSound(const engine::PlayedSound& a, const engine::PlayedSound& b) {
-  return a.clip == b.clip && a.time == b.time && a.volume == b.volume && a.volumeScale == b.volumeScale;
-}
-
-// The history is a bounded queue: once full, every new one-shot pushes the oldest out, so the
-// entries seen last time are a run at its front, shifted by how many were pushed out. Counting
-// entries or comparing the last one alone would miss sounds repeated while time stands still
-// (the pause menu's clicks all share one game time).
-std::size_t FirstNewSound(const std::vector<engine::PlayedSound>& seen,
-                          const std::deque<engine::PlayedSound>& now) {
-  for (std::size_t dropped = 0; dropped <= seen.size(); ++dropped) {
-    std::size_t kept = seen.size() - dropped;
-    if (kept > now.size()) continue;
-    bool match = true;
-    for (std::size_t i = 0; i < kept && match; ++i) match = SameSound(seen[dropped + i], now[i]);
-    if (match) return kept;
-  }
-  return 0;
-}
-
 json Sounds(State& state, const Args&) {
   const auto& history = state.runtime.Audio().History();
   json sounds = json::array();
-  for (std::size_t i = FirstNewSound(state.soundsSeen, history); i < history.size(); ++i)
-    sounds.push_back({{"clip", history[i].clip},
-                      {"volumeScale", FloatJson(history[i].volumeScale)},
-                      {"volume", FloatJson(history[i].volume)}});
-  state.soundsSeen.assign(history.begin(), history.end());
+  // Sequence numbers tell new one-shots from ones already reported, even when the bounded
+  // history has pushed some out or identical sounds repeat while time stands still.
+  for (const engine::PlayedSound& sound : history) {
+    if (sound.sequence <= state.lastSoundSeen) continue;
+    sounds.push_back({{"clip", sound.clip},
+                      {"volumeScale", FloatJson(sound.volumeScale)},
+                      {"volume", FloatJson(sound.volume)}});
+  }
+  state.lastSoundSeen = state.runtime.Audio().PlayedCount();
   return {{"sounds", std::move(sounds)}};
 }
 

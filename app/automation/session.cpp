@@ -117,8 +117,7 @@ using automation::json;
 AutomationSession::AutomationSession(Runtime& runtime)
     : state_(std::make_unique<automation::State>(runtime)) {
   // Sounds played before the session opened are not "new" to it.
-  const auto& history = runtime.Audio().History();
-  state_->soundsSeen.assign(history.begin(), history.end());
+  state_->lastSoundSeen = runtime.Audio().PlayedCount();
 }
 
 AutomationSession::~AutomationSession() = default;

@@ -22,7 +22,7 @@ void AudioSystem::SetVolume(float volume) {
 void AudioSystem::PlayOneShot(const AudioClip& clip, float emitterVolume, float volumeScale,
                               float pitch, Vec3 position, double time) {
   const float heard = emitterVolume * volumeScale * volume_;
-  history_.push_back({clip.name, volumeScale, heard, time});
+  history_.push_back({clip.name, volumeScale, heard, time, ++played_});
   if (history_.size() > kHistory) history_.pop_front();
   if (backend_) backend_->PlayOneShot(clip, heard, pitch, position);
 }

@@ -35,6 +35,7 @@ struct PlayedSound {
   float volumeScale;  // as asked by the game
   float volume;       // emitter volume * scale * global volume: what is heard
   double time;        // game time when it started
+  std::uint64_t sequence;  // 1 for the first one-shot of the run, then counting up
 };
 
 class AudioSystem {
@@ -50,12 +51,15 @@ class AudioSystem {
   // The most recent one-shots, oldest first (at most kHistory).
   const std::deque<PlayedSound>& History() const { return history_; }
   void ClearHistory() { history_.clear(); }
+  // How many one-shots have played in all: the sequence number of the latest.
+  std::uint64_t PlayedCount() const { return played_; }
   static constexpr std::size_t kHistory = 256;
 
  private:
   float volume_ = 1;
   AudioBackend* backend_ = nullptr;
   std::deque<PlayedSound> history_;
+  std::uint64_t played_ = 0;
 };
 
 class AudioSource : public Component {
