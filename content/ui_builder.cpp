@@ -29,6 +29,8 @@ GameObject& UiBuilder::Panel(GameObject& parent, std::string name, engine::ui::P
   o.AddComponent<engine::ui::Panel>().kind = kind;
   auto& image = o.AddComponent<engine::ui::Image>();
   image.color = backdrop;
+  // A see-through overlay (the HUD, the mission offer) leaves the buttons under it usable.
+  image.raycastTarget = backdrop.a > 0;
   o.SetActive(visible);
   return o;
 }
