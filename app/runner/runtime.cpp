@@ -62,10 +62,12 @@ Runtime::Runtime(RuntimeOptions options)
 
 Runtime::~Runtime() { Shutdown(); }
 
-void Runtime::Frame() {
+void Runtime::Frame() { Frame(options_.frameTime); }
+
+void Runtime::Frame(float seconds) {
   assert(scene_ && "Frame after Shutdown");
-  ads_->Update(options_.frameTime);
-  scene_->RunFrame(options_.frameTime);
+  ads_->Update(seconds);
+  scene_->RunFrame(seconds);
 }
 
 void Runtime::Shutdown() {

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "engine/core/math.h"
 
 #include "engine/platform/ad_sdk_standin.h"
 #include "engine/scene/services.h"
@@ -44,6 +47,8 @@ class Runtime {
   // One frame at the fixed frame time: the advert network's answers first, so the game reacts
   // to them in the same frame, then the scene.
   void Frame();
+  // One frame of the given length (the desktop window runs at the display's pace).
+  void Frame(float seconds);
 
   // Destroys the scene (its teardown reactions may still write settings), then flushes and
   // closes the settings store. Idempotent; nothing but the accessors of the services that
@@ -55,6 +60,10 @@ class Runtime {
   bool QuitRequested() const;
 
   float FrameTime() const { return options_.frameTime; }
+  // Size of the drawn window in pixels, when there is one (the desktop front end sets it each
+  // frame); the automation channel answers widget rectangles only then.
+  std::optional<engine::Vec2> ScreenSize() const { return screenSize_; }
+  void SetScreenSize(std::optional<engine::Vec2> size) { screenSize_ = size; }
   const RuntimeOptions& Options() const { return options_; }
   const std::filesystem::path& DataDir() const { return dataDir_; }
 
@@ -78,6 +87,7 @@ class Runtime {
   std::unique_ptr<engine::ads::StandInAdSdk> ads_;
   engine::Services services_;
   std::unique_ptr<engine::Scene> scene_;
+  std::optional<engine::Vec2> screenSize_;
 };
 
 }  // namespace app

@@ -67,6 +67,9 @@ class Component {
   virtual void OnDisable() {}
   // Last reaction before the component goes away; its object still exists.
   virtual void OnDestroy() {}
+  // A renderer on this object came into view of a camera / is no longer seen by any camera.
+  virtual void OnBecameVisible() {}
+  virtual void OnBecameInvisible() {}
 
   // --- Calls scheduled by name (game time). ---
   // The name must be an operation registered for this class; an unknown name asserts.
