@@ -9,32 +9,17 @@
 #include <string>
 
 #include "app/runner/runtime.h"
+#include "bench/scratch_folder.h"
 #include "engine/core/log.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "bench-menu-frame-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::perror("mkdtemp");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 void BM_MenuFrame(benchmark::State& state) {
   engine::log::SetStderrEnabled(false);
-  ScratchFolder folder;
+  bench::ScratchFolder folder("bench-menu-frame");
   {
     app::RuntimeOptions options;
     options.dataDir = folder.Path();
