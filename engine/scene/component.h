@@ -22,6 +22,8 @@ namespace engine {
 class GameObject;
 class Scene;
 class Transform;
+class Collider;
+struct Collision;
 struct Time;
 
 using RoutineId = std::uint64_t;
@@ -67,6 +69,11 @@ class Component {
   virtual void OnDisable() {}
   // Last reaction before the component goes away; its object still exists.
   virtual void OnDestroy() {}
+  // Contacts, reported after the physics step that found them (enter events only for
+  // collisions; triggers also report leaving). The other side may be destroyed later this frame.
+  virtual void OnCollisionEnter(const Collision&) {}
+  virtual void OnTriggerEnter(Collider&) {}
+  virtual void OnTriggerExit(Collider&) {}
   // A renderer on this object came into view of a camera / is no longer seen by any camera.
   virtual void OnBecameVisible() {}
   virtual void OnBecameInvisible() {}

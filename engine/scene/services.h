@@ -9,6 +9,7 @@ class Input;
 class AudioSystem;
 class AppServices;
 class Random;
+class PhysicsWorld;
 namespace ads {
 class AdSdk;
 }
@@ -20,6 +21,7 @@ struct Services {
   AppServices* app = nullptr;
   ads::AdSdk* ads = nullptr;
   Random* random = nullptr;
+  PhysicsWorld* physics = nullptr;
 };
 
 }  // namespace engine
