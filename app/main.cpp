@@ -1,5 +1,6 @@
-// citydrive: the game's one program. Headless runs a fixed number of frames (or until asked to
-// stop); with --automation it serves the JSON control channel on stdin/stdout instead.
+// citydrive: the game's one program. With a display it opens the game's window; headless it runs
+// a fixed number of frames (or until asked to stop); with --automation it serves the JSON
+// control channel on stdin/stdout instead; --screenshot draws one picture offscreen.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -12,13 +13,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "app/automation/session.h"
+#include "app/automation/socket_server.h"
+#include "app/runner/desktop_runner.h"
 #include "app/runner/runtime.h"
+#include "engine/core/log.h"
 #include "engine/platform/app_services.h"
 
 namespace {
@@ -34,8 +39,18 @@ constexpr const char* kUsage =
     "  --frames N         run N frames, then stop\n"
     "  --frame-time T     seconds per frame (default 1/60)\n"
     "  --data-dir DIR     folder for settings (default $XDG_DATA_HOME/citydrive)\n"
-    "  --automation       serve the JSON control channel on stdin/stdout\n"
-    "Without --seconds or --frames a headless run goes on until quit, SIGINT or SIGTERM.\n";
+    "  --automation       serve the JSON control channel on stdin/stdout (headless)\n"
+    "  --automation-port PORT\n"
+    "                     serve the JSON control channel on 127.0.0.1:PORT (0: any free port)\n"
+    "  --size WxH         window size (default 1280x720); the screenshot's size\n"
+    "  --screenshot FILE  draw the frame reached after --seconds or --frames (default: the\n"
+    "                     first) offscreen at the fixed frame time and save it as a PNG;\n"
+    "                     needs no display\n"
+    "  --no-pause-on-focus-loss\n"
+    "                     keep driving when the window loses the focus\n"
+    "The window opens when there is a display ($DISPLAY or $WAYLAND_DISPLAY) and --headless is\n"
+    "not given; it runs at the display's pace until closed. Without --seconds or --frames a\n"
+    "headless run goes on until quit, SIGINT or SIGTERM.\n";
 
 struct CommandLine {
   bool help = false;
@@ -46,6 +61,10 @@ struct CommandLine {
   std::optional<long long> frames;
   float frameTime = 1.f / 60;
   std::filesystem::path dataDir;
+  int width = 1280, height = 720;
+  std::optional<std::filesystem::path> screenshot;
+  std::optional<std::uint16_t> automationPort;
+  bool pauseOnFocusLoss = true;
 };
 
 struct BadOption {
@@ -58,6 +77,18 @@ std::optional<T> ParseNumber(std::string_view text) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+// "1280x720": both sides from 1 to 16384.
+bool ParseSize(std::string_view text, int& width, int& height) {
+  const auto x = text.find('x');
+  if (x == text.npos) return false;
+  auto w = ParseNumber<int>(text.substr(0, x));
+  auto h = ParseNumber<int>(text.substr(x + 1));
+  if (!w || !h || *w < 1 || *h < 1 || *w > 16384 || *h > 16384) return false;
+  width = *w;
+  height = *h;
+  return true;
 }
 
 // Parses argv into options; a BadOption holds the message for stderr.
@@ -120,6 +151,21 @@ std::optional<CommandLine> Parse(int argc, char** argv, BadOption& bad) {
       auto v = value();
       if (!v || v->empty()) return need("a folder");
       cl.dataDir = std::string(*v);
+    } else if (arg == "--size") {
+      auto v = value();
+      if (!v || !ParseSize(*v, cl.width, cl.height)) return need("a size WxH, e.g. 1280x720");
+    } else if (arg == "--screenshot") {
+      auto v = value();
+      if (!v || v->empty()) return need("a file name");
+      cl.screenshot = std::filesystem::path(std::string(*v));
+    } else if (arg == "--automation-port") {
+      auto v = value();
+      auto n = v ? ParseNumber<std::uint16_t>(*v) : std::nullopt;
+      if (!n) return need("a port number from 0 to 65535");
+      cl.automationPort = *n;
+    } else if (arg == "--no-pause-on-focus-loss") {
+      if (!flag()) return std::nullopt;
+      cl.pauseOnFocusLoss = false;
     } else {
       return fail("unknown option " + std::string(argv[i]));
     }
@@ -128,6 +174,10 @@ std::optional<CommandLine> Parse(int argc, char** argv, BadOption& bad) {
   if (cl.seconds && cl.frames) return fail("use --seconds or --frames, not both");
   if (cl.automation && (cl.seconds || cl.frames))
     return fail("--seconds and --frames do not apply with --automation (the client steps time)");
+  if (cl.automation && cl.automationPort)
+    return fail("use --automation (stdin) or --automation-port, not both");
+  if (cl.screenshot && (cl.automation || cl.automationPort))
+    return fail("--screenshot draws one picture; it takes no automation channel");
   return cl;
 }
 
@@ -147,13 +197,10 @@ void InstallStopHandlers() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-void SayWhyHeadless() {
+bool HasDisplay() {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  bool hasDisplay = (display && *display) || (wayland && *wayland);
-  std::fputs(hasDisplay ? "citydrive: the desktop window is not built yet; running headless.\n"
-                        : "citydrive: no display found; running headless.\n",
-             stderr);
+  return (display && *display) || (wayland && *wayland);
 }
 
 std::optional<long long> FrameBudget(const CommandLine& cl) {
@@ -162,12 +209,22 @@ std::optional<long long> FrameBudget(const CommandLine& cl) {
   return std::nullopt;
 }
 
-void RunHeadless(app::Runtime& runtime, const CommandLine& cl) {
+// A socket for the automation channel in a headless run (the window serves its own).
+struct HeadlessServer {
+  std::unique_ptr<app::SocketServer> server;
+  std::unique_ptr<app::AutomationSession> session;
+};
+
+void RunHeadless(app::Runtime& runtime, const CommandLine& cl, HeadlessServer* served) {
   std::optional<long long> budget = FrameBudget(cl);
   using Clock = std::chrono::steady_clock;
   const auto frame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(cl.frameTime));
   auto next = Clock::now();
   for (long long n = 0; (!budget || n < *budget) && !stopSignal && !runtime.QuitRequested(); ++n) {
+    if (served) {
+      served->server->Poll(*served->session);
+      if (served->session->Finished()) break;
+    }
     runtime.Frame();
     if (budget) continue;  // a counted run goes as fast as it can
     next += frame;
@@ -260,7 +317,15 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (!cl->headless) SayWhyHeadless();
+  // The stdin channel belongs to a headless run; the window serves automation on a socket.
+  bool window = !cl->headless && !cl->automation && !cl->screenshot;
+  if (window && !HasDisplay()) {
+    std::fputs("citydrive: no display found; running headless.\n", stderr);
+    window = false;
+  }
+  // A screenshot needs a GL context, not a display: SDL's offscreen driver gives one.
+  if (cl->screenshot && !HasDisplay()) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  // Before SDL starts, so SDL leaves these handlers in place.
   InstallStopHandlers();
 
   app::RuntimeOptions options;
@@ -268,13 +333,60 @@ int main(int argc, char** argv) {
   options.ads.seed = cl->seed;
   options.frameTime = cl->frameTime;
   options.dataDir = cl->dataDir.empty() ? engine::DefaultDataFolder() : cl->dataDir;
-  options.headless = true;
+  options.headless = !window;
   app::Runtime runtime(std::move(options));
 
+  if (cl->screenshot) {
+    app::ScreenshotOptions shot;
+    shot.file = *cl->screenshot;
+    shot.width = cl->width;
+    shot.height = cl->height;
+    shot.frames = FrameBudget(*cl).value_or(1);
+    return app::RenderScreenshot(runtime, shot);
+  }
+
+  if (window) {
+    app::DesktopOptions desktop;
+    desktop.width = cl->width;
+    desktop.height = cl->height;
+    desktop.pauseOnFocusLoss = cl->pauseOnFocusLoss;
+    desktop.automationPort = cl->automationPort;
+    desktop.frames = cl->frames;
+    desktop.seconds = cl->seconds;
+    desktop.stopRequested = [] { return stopSignal != 0; };
+    std::string error;
+    if (std::unique_ptr<app::DesktopRunner> runner = app::DesktopRunner::Open(runtime, desktop, &error)) {
+      const int status = runner->Run();
+      runner.reset();
+      runtime.Shutdown();
+      return status;
+    }
+    if (cl->automationPort) {
+      std::fprintf(stderr, "citydrive: %s\n", error.c_str());
+      runtime.Shutdown();
+      return 1;
+    }
+    std::fprintf(stderr, "citydrive: cannot open the window (%s); running headless.\n", error.c_str());
+  }
+
+  HeadlessServer served;
+  if (cl->automationPort) {
+    std::string error;
+    served.server = app::SocketServer::Listen(*cl->automationPort, &error);
+    if (!served.server) {
+      std::fprintf(stderr, "citydrive: cannot serve automation on port %u: %s\n",
+                   unsigned(*cl->automationPort), error.c_str());
+      runtime.Shutdown();
+      return 1;
+    }
+    served.session = std::make_unique<app::AutomationSession>(runtime);
+    engine::log::Info("automation: serving on 127.0.0.1:" + std::to_string(served.server->Port()));
+  }
   if (cl->automation)
     RunAutomation(runtime);
   else
-    RunHeadless(runtime, *cl);
+    RunHeadless(runtime, *cl, served.server ? &served : nullptr);
+  served = {};
   runtime.Shutdown();
   return 0;
 }

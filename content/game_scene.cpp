@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ads/admob_manager.h"
+#include "content/controls_menu.h"
 #include "content/sounds.h"
 #include "content/ui_builder.h"
 #include "engine/audio/audio.h"
@@ -40,12 +41,13 @@ ObjectRef O(GameObject& o) { return ObjectRef(&o); }
 
 void BuildMainMenu(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   GameObject& menu = ui.Panel(root, "MainMenuPanel", PanelKind::Screen, pal::kBackdrop, true);
+  menu.GetComponent<engine::ui::Image>()->sprite = "skyline";
   h.MainMenuPanel = O(menu);
-  ui.Label(menu, "Title", "CITY DRIVE", 72, At({0.5f, 1}, {0, -150}, {900, 110}), pal::kAccent)
+  ui.Label(menu, "Title", "CITY DRIVE", 88, At({0.5f, 1}, {0, -140}, {1000, 120}), pal::kAccent)
       .bold = true;
   ui.Label(menu, "Subtitle", "Open-world city driving", 28, At({0.5f, 1}, {0, -225}, {900, 40}),
            pal::kDim);
-  h.TotalCash = R(ui.Label(menu, "TotalCash", "", 32, At({1, 1}, {-190, -50}, {320, 50}),
+  h.TotalCash = R(ui.Label(menu, "TotalCash", "", 30, At({1, 1}, {-190, -50}, {320, 50}),
                            pal::kAccent, engine::ui::TextAlign::Right));
   ui.Button(menu, "GoToGarage", Centered({0, 10}, {360, 90}), "PLAY", pal::kGo, h, "GoToGarage");
   ui.Button(menu, "RateUs", Centered({-190, -110}, {220, 64}), "RATE US", pal::kNeutral, h,
@@ -96,9 +98,12 @@ void BuildGarage(UiBuilder& ui, GameObject& root, canvas_handler& h) {
 }
 
 void BuildLoading(UiBuilder& ui, GameObject& root, canvas_handler& h) {
-  GameObject& loading = ui.Panel(root, "LoadingPanel", PanelKind::Screen, pal::kBlack);
+  const Color opaqueBackdrop{pal::kBackdrop.r, pal::kBackdrop.g, pal::kBackdrop.b, 1};
+  GameObject& loading = ui.Panel(root, "LoadingPanel", PanelKind::Screen, opaqueBackdrop);
+  loading.GetComponent<engine::ui::Image>()->sprite = "skyline";
   h.LoadingPanel = O(loading);
-  ui.Label(loading, "Label", "LOADING...", 44, Centered({0, 40}, {600, 60}), pal::kAccent);
+  ui.Label(loading, "Label", "LOADING...", 44, Centered({0, 40}, {600, 60}), pal::kAccent).bold =
+      true;
   ui.Box(loading, "ProgressBack", Centered({0, -30}, {520, 18}), pal::kNeutral);
   ui.Fill(loading, "Progress", Centered({0, -30}, {520, 18}), pal::kAccent, 0);
 }
@@ -201,7 +206,7 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
                 "Steering", {-1.0}, "Steering", {0.0});
   ui.HoldButton(bike, "Steering Right", At({0, 0}, {240, 110}, {120, 120}), ">", pal::kNeutral, h,
                 "Steering", {1.0}, "Steering", {0.0});
-  ui.HoldButton(bike, "Nitro", At({1, 0}, {-110, 290}, {100, 100}), "BOOST", {0.3f, 0.7f, 1, 1},
+  ui.HoldButton(bike, "Nitro", At({1, 0}, {-380, 250}, {100, 100}), "BOOST", {0.3f, 0.7f, 1, 1},
                 h, "Nitro", {true}, "Nitro", {false});
   ui.HoldButton(bike, "HandBrake", At({1, 0}, {-250, 230}, {100, 80}), "HAND", pal::kNeutral, h,
                 "HandBrake", {true}, "HandBrake", {false});
@@ -295,7 +300,8 @@ void BuildOverlays(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   GameObject& instruction = ui.Node(root, "InstructionTextObj", At({0.5f, 1}, {0, -170}, {900, 70}));
   instruction.AddComponent<engine::ui::Panel>().kind = PanelKind::Overlay;
   ui.Label(instruction, "Text", "", 30, Stretch(), pal::kText);  // child 0
-  ui.Box(instruction, "Back", Stretch(), {0, 0, 0, 0.45f});
+  // Drawn after the text (child 0 stays the text), so an accent rule under it, not a band over it.
+  ui.Box(instruction, "Back", At({0.5f, 0}, {0, 4}, {260, 4}), pal::kAccent);
   instruction.SetActive(false);
   h.InstructionTextObj = O(instruction);
 
@@ -389,6 +395,12 @@ void AssembleGameScene(engine::Scene& scene, const GameConfig& config) {
   BuildMissionPanels(ui, canvasRoot, h);
   BuildFuelEnd(ui, canvasRoot, h);
   BuildOverlays(ui, canvasRoot, h);
+  // The controls screen goes over everything; the main menu and the pause screen open it.
+  ControlsMenu& controls = BuildControlsScreen(ui, canvasRoot);
+  ui.Button(*h.MainMenuPanel, "OpenControls", Centered({0, -200}, {260, 56}), "CONTROLS",
+            pal::kNeutral, controls, "OpenControls");
+  ui.Button(*h.Pause_Panel, "OpenControls", Centered({0, -275}, {260, 56}), "CONTROLS",
+            pal::kNeutral, controls, "OpenControls");
 
   scene.EndLoad();
 }

@@ -8,7 +8,9 @@ namespace content {
 
 Layout Stretch() { return {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}; }
 
-Layout At(Vec2 anchor, Vec2 position, Vec2 size) { return {anchor, anchor, anchor, position, size}; }
+Layout At(Vec2 anchor, Vec2 position, Vec2 size) {
+  return {anchor, anchor, {0.5f, 0.5f}, position, size};
+}
 
 Layout Centered(Vec2 position, Vec2 size) { return At({0.5f, 0.5f}, position, size); }
 
@@ -72,8 +74,17 @@ engine::ui::Button& UiBuilder::ButtonBody(GameObject& parent, std::string name,
   o.AddComponent<engine::ui::Image>().color = color;
   auto& button = o.AddComponent<engine::ui::Button>();
   if (!caption.empty()) {
-    const int size = int(std::min(layout.size.y * 0.42f, 30.0f));
-    Label(o, "Label", std::move(caption), size, Stretch());
+    // As large as the height allows, unless the longest word would not fit across the button
+    // (captions are mostly capitals, about 0.7 em wide each).
+    std::size_t longestWord = 0, run = 0;
+    for (char c : caption) {
+      run = c == ' ' ? 0 : run + 1;
+      longestWord = std::max(longestWord, run);
+    }
+    const float fitWidth =
+        (layout.size.x - 20) / (0.7f * float(std::max<std::size_t>(longestWord, 1)));
+    const int size = int(std::min({layout.size.y * 0.42f, 30.0f, fitWidth}));
+    Label(o, "Label", std::move(caption), size, Stretch()).bold = true;
   }
   return button;
 }

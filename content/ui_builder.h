@@ -30,14 +30,15 @@ struct Layout {
 
 // Fills the parent.
 Layout Stretch();
-// A rectangle of this size whose pivot sits at `anchor` of the parent, offset by `position`.
+// A rectangle of this size whose centre sits `position` away from `anchor` of the parent (the
+// top-right corner is anchor {1, 1}; y grows upwards).
 Layout At(Vec2 anchor, Vec2 position, Vec2 size);
 // Centred on the parent.
 Layout Centered(Vec2 position, Vec2 size);
 
 namespace palette {
 inline constexpr Color kBackdrop{0.07f, 0.09f, 0.13f, 0.92f};
-inline constexpr Color kCard{0.13f, 0.16f, 0.22f, 0.96f};
+inline constexpr Color kCard{0.13f, 0.16f, 0.22f, 1};
 inline constexpr Color kAccent{0.98f, 0.74f, 0.18f, 1};
 inline constexpr Color kGo{0.22f, 0.72f, 0.38f, 1};
 inline constexpr Color kStop{0.86f, 0.27f, 0.24f, 1};

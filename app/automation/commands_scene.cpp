@@ -9,6 +9,7 @@
 #include "engine/audio/audio.h"
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/widgets.h"
 
 namespace app::automation {
@@ -66,6 +67,13 @@ json Get(State& state, const Args& args) {
   if (auto* slider = object->GetComponent<engine::ui::Slider>()) out["value"] = FloatJson(slider->Value());
   if (auto* graphic = object->GetComponent<engine::ui::Graphic>()) out["color"] = ColorJson(graphic->color);
   if (auto* image = object->GetComponent<engine::ui::Image>()) out["sprite"] = image->sprite;
+  // Only a window knows where widgets are drawn; a real pointer can then be aimed at one.
+  engine::ui::ScreenRect rect;
+  if (auto screen = state.runtime.ScreenSize(); screen && engine::ui::RectOf(*object, *screen, &rect))
+    out["rect"] = {{"x", FloatJson(rect.x)},
+                   {"y", FloatJson(rect.y)},
+                   {"width", FloatJson(rect.width)},
+                   {"height", FloatJson(rect.height)}};
   return out;
 }
 

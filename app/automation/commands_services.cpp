@@ -158,7 +158,7 @@ json Sounds(State& state, const Args&) {
   return {{"sounds", std::move(sounds)}};
 }
 
-json Urls(State& state, const Args&) { return {{"urls", state.runtime.App().OpenedUrls()}}; }
+json Urls(State& state, const Args&) { return {{"urls", state.runtime.OpenedUrls()}}; }
 
 json Quit(State& state, const Args&) {
   state.runtime.Shutdown();  // the scene's teardown first, then the settings flushed and closed

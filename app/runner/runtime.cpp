@@ -43,7 +43,12 @@ Runtime::Runtime(RuntimeOptions options)
   input_ = std::make_unique<engine::Input>();
   audio_ = std::make_unique<engine::AudioSystem>();
   random_ = std::make_unique<engine::Random>(options_.seed);
-  app_ = std::make_unique<engine::HeadlessAppServices>(dataDir_);
+  // A window run opens store links in the desktop's browser; headless runs only record them.
+  if (options_.headless) {
+    app_ = std::make_unique<engine::HeadlessAppServices>(dataDir_);
+  } else {
+    app_ = std::make_unique<engine::DesktopAppServices>(dataDir_);
+  }
   ads_ = std::make_unique<engine::ads::StandInAdSdk>(options_.ads);
 
   services_.settings = settings_.get();
@@ -81,6 +86,12 @@ void Runtime::Shutdown() {
 }
 
 bool Runtime::QuitRequested() const { return app_->QuitRequested(); }
+
+std::vector<std::string> Runtime::OpenedUrls() const {
+  if (auto* headless = dynamic_cast<const engine::HeadlessAppServices*>(app_.get()))
+    return headless->OpenedUrls();
+  return {};
+}
 
 engine::Scene& Runtime::GetScene() {
   assert(scene_ && "the scene is gone after Shutdown");

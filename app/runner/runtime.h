@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 
@@ -17,7 +19,7 @@
 
 namespace engine {
 class AudioSystem;
-class HeadlessAppServices;
+class AppServices;
 class Input;
 class Random;
 class Scene;
@@ -71,7 +73,9 @@ class Runtime {
   engine::Services& GetServices() { return services_; }
   engine::SettingsStore& Settings();
   engine::ads::StandInAdSdk& Ads() { return *ads_; }
-  engine::HeadlessAppServices& App() { return *app_; }
+  engine::AppServices& App() { return *app_; }
+  // Links the game opened, in a headless run (a window run hands them to the desktop instead).
+  std::vector<std::string> OpenedUrls() const;
   engine::Input& GetInput() { return *input_; }
   engine::AudioSystem& Audio() { return *audio_; }
 
@@ -83,7 +87,7 @@ class Runtime {
   std::unique_ptr<engine::Input> input_;
   std::unique_ptr<engine::AudioSystem> audio_;
   std::unique_ptr<engine::Random> random_;
-  std::unique_ptr<engine::HeadlessAppServices> app_;
+  std::unique_ptr<engine::AppServices> app_;
   std::unique_ptr<engine::ads::StandInAdSdk> ads_;
   engine::Services services_;
   std::unique_ptr<engine::Scene> scene_;

@@ -57,6 +57,9 @@ struct ChildRun {
   std::vector<char*> argv{program.data()};
   for (std::string& a : owned) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The child never sees a display: these runs are headless whatever machine runs the tests.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   execv(program.c_str(), argv.data());
   _exit(127);
 }

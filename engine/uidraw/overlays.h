@@ -1,0 +1,20 @@
+// The drawings that are not widgets of the scene: the advert stand-in's banners and full-screen
+// adverts, and the statistics text. Internal to the UI renderer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine::ui {
+
+class Painter;
+struct Fonts;
+struct AdOverlay;
+
+void DrawAdverts(Painter& painter, Fonts& fonts, const AdOverlay& overlay, Vec2 screenSize);
+void DrawStats(Painter& painter, Fonts& fonts, const std::vector<std::string>& lines,
+               Vec2 screenSize);
+
+}  // namespace engine::ui
