@@ -86,9 +86,10 @@ void Tick(Painter& p, const ScreenRect& r, Color tint) {
 void Joystick(Painter& p, const ScreenRect& r, Color tint) {
   const Box b = Fit(r, 1, 0);
   const Vec2 c = b.P(0.5f, 0.5f);
-  const float ring = std::min(1.0f, tint.a * 3);
+  // The tint is faint (a see-through pad); the rim and the knob are drawn stronger.
+  const Color rim{tint.r, tint.g, tint.b, std::min(1.0f, tint.a * 3)};
   p.Circle(c, b.L(0.5f), tint);
-  p.Circle(c, b.L(0.5f), WithAlpha(tint, ring / std::max(tint.a, 1e-3f)), b.L(0.02f));
+  p.Circle(c, b.L(0.5f), rim, b.L(0.02f));
   const Color knob{tint.r, tint.g, tint.b, std::min(1.0f, tint.a * 4)};
   p.Circle(c, b.L(0.19f), knob);
   for (int k = 0; k < 4; ++k) {

@@ -26,6 +26,7 @@ constexpr float kPressDrop = 1.5f;  // ...and its contents sink by this
 constexpr float kShadowDrop = 3;
 constexpr float kShadowBlur = 6;
 constexpr float kCardSide = 140;  // boxes at least this big both ways are cards
+// A slider has no child images for its fill and handle; they are drawn in the UI's accent.
 constexpr Color kSliderFill{0.98f, 0.74f, 0.18f, 1};
 constexpr Color kSliderHandle{0.97f, 0.98f, 0.99f, 1};
 
