@@ -48,7 +48,8 @@ constexpr const char* kUsage =
     "                     needs no display\n"
     "  --no-pause-on-focus-loss\n"
     "                     keep driving when the window loses the focus\n"
-    "The window opens when there is a display ($DISPLAY or $WAYLAND_DISPLAY) and --headless is\n"
+    "The window opens when there is a display ($DISPLAY or $WAYLAND_DISPLAY, or\n"
+    "SDL_VIDEODRIVER=offscreen for a window with no screen) and --headless is\n"
     "not given; it runs at the display's pace until closed. Without --seconds or --frames a\n"
     "headless run goes on until quit, SIGINT or SIGTERM.\n";
 
@@ -197,10 +198,14 @@ void InstallStopHandlers() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+// A display, or SDL's offscreen driver asked for by name (a window drawn with no screen, for
+// screenshots and tests driven through the automation socket).
 bool HasDisplay() {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (display && *display) || (wayland && *wayland);
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return (display && *display) || (wayland && *wayland) ||
+         (driver && std::string_view(driver) == "offscreen");
 }
 
 std::optional<long long> FrameBudget(const CommandLine& cl) {

@@ -7,6 +7,7 @@
 
 #include "app/automation/commands.h"
 #include "app/runner/runtime.h"
+#include "engine/desktop/offscreen_target.h"
 #include "engine/platform/ad_sdk_standin.h"
 #include "engine/platform/app_services.h"
 #include "engine/settings/settings_store.h"
@@ -160,6 +161,23 @@ json Sounds(State& state, const Args&) {
 
 json Urls(State& state, const Args&) { return {{"urls", state.runtime.OpenedUrls()}}; }
 
+// Draws what the window shows into a PNG: only while a window (or its offscreen stand-in) runs.
+json Screenshot(State& state, const Args& args) {
+  const auto& snapshot = state.runtime.GetSnapshotter();
+  if (!snapshot) throw RequestError("screenshots need the window: run without --headless");
+  const engine::Vec2 screen = state.runtime.ScreenSize().value_or(engine::Vec2(1280, 720));
+  const auto width = args.OptInteger("width").value_or(std::int64_t(screen.x));
+  const auto height = args.OptInteger("height").value_or(std::int64_t(screen.y));
+  if (width < 16 || height < 16 || width > 7680 || height > 4320)
+    throw RequestError("width and height must be between 16x16 and 7680x4320");
+  const std::string file = args.String("file");
+  const std::string pixels = snapshot(int(width), int(height));
+  if (pixels.empty()) throw RequestError("drawing the picture failed");
+  if (!engine::SavePng(file, int(width), int(height), pixels))
+    throw RequestError("cannot write " + file);
+  return {{"file", file}, {"width", width}, {"height", height}};
+}
+
 json Quit(State& state, const Args&) {
   state.runtime.Shutdown();  // the scene's teardown first, then the settings flushed and closed
   state.quit = true;
@@ -168,7 +186,8 @@ json Quit(State& state, const Args&) {
 
 const Command kServiceCommands[] = {
     {"setting", Setting}, {"set_setting", SetSetting}, {"log", Log},   {"ads", Ads},
-    {"sounds", Sounds},   {"urls", Urls},              {"quit", Quit},
+    {"sounds", Sounds},   {"urls", Urls},              {"screenshot", Screenshot},
+    {"quit", Quit},
 };
 
 }  // namespace

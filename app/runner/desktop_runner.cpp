@@ -116,11 +116,13 @@ std::unique_ptr<DesktopRunner> DesktopRunner::Open(Runtime& runtime, const Deskt
   p.devices->SetBindings(ToKeyBindings(content::LoadBindings(runtime.Settings())));
   if (p.controls) p.bindingsRevision = p.controls->Revision();
   runtime.SetScreenSize(p.window->DrawableSize());
+  runtime.SetSnapshotter([self](int width, int height) { return self->DrawOffscreen(width, height); });
   return runner;
 }
 
 DesktopRunner::~DesktopRunner() {
   runtime_.SetScreenSize(std::nullopt);
+  runtime_.SetSnapshotter(nullptr);
   // The audio system outlives the runner; it must not keep a device that is going away.
   if (runtime_.Audio().Backend() == parts_->sound.get()) runtime_.Audio().SetBackend(nullptr);
 }

@@ -66,6 +66,11 @@ class Runtime {
   // frame); the automation channel answers widget rectangles only then.
   std::optional<engine::Vec2> ScreenSize() const { return screenSize_; }
   void SetScreenSize(std::optional<engine::Vec2> size) { screenSize_ = size; }
+  // Draws the current state offscreen (RGBA8 rows top to bottom, empty on failure). Set by the
+  // window while it exists; absent in a headless run.
+  using Snapshotter = std::function<std::string(int width, int height)>;
+  void SetSnapshotter(Snapshotter snapshotter) { snapshotter_ = std::move(snapshotter); }
+  const Snapshotter& GetSnapshotter() const { return snapshotter_; }
   const RuntimeOptions& Options() const { return options_; }
   const std::filesystem::path& DataDir() const { return dataDir_; }
 
@@ -92,6 +97,7 @@ class Runtime {
   engine::Services services_;
   std::unique_ptr<engine::Scene> scene_;
   std::optional<engine::Vec2> screenSize_;
+  Snapshotter snapshotter_;
 };
 
 }  // namespace app
