@@ -69,7 +69,7 @@ struct ActiveVoice {
   bool loop;
 };
 
-struct Listener {
+struct AudioListener {
   Vec3 position = Vec3Zero();
   Vec3 forward = Vec3Forward();
   Vec3 up = Vec3Up();
@@ -87,7 +87,7 @@ class AudioSystem {
 
   // The front end moves the listener to the main camera each frame.
   void SetListener(Vec3 position, Vec3 forward, Vec3 up);
-  const Listener& GetListener() const { return listener_; }
+  const AudioListener& GetListener() const { return listener_; }
 
   // volumeScale is what the game asked for; emitterVolume the emitter's own volume. Heard as a
   // sound without position (see SoundParams::spatial).
@@ -116,7 +116,7 @@ class AudioSystem {
 
   float volume_ = 1;
   AudioBackend* backend_ = nullptr;
-  Listener listener_;
+  AudioListener listener_;
   std::deque<PlayedSound> history_;
   std::uint64_t played_ = 0;
   std::vector<ActiveVoice> voices_;
