@@ -1,6 +1,7 @@
 #include "engine/graphics/scene_culler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "engine/core/transform.h"
@@ -71,12 +72,14 @@ void SceneCuller::Collect(const Scene& scene, const Camera& camera, float aspect
   view.position = t.Position();
   view.rotation = t.Rotation();
   view.worldToCamera = camera.WorldToCameraMatrix();
-  view.fieldOfView = camera.fieldOfView;
-  view.nearPlane = camera.nearClipPlane;
-  view.farPlane = camera.farClipPlane;
-  view.aspect = aspect;
+  // Settings no projection can be made from are answered with the nearest that can.
+  view.fieldOfView = std::isfinite(camera.fieldOfView) ? std::clamp(camera.fieldOfView, 1.0f, 179.0f) : 60.0f;
+  view.nearPlane = std::isfinite(camera.nearClipPlane) ? std::max(camera.nearClipPlane, 0.01f) : 0.3f;
+  view.farPlane = std::isfinite(camera.farClipPlane) ? std::max(camera.farClipPlane, view.nearPlane + 0.01f)
+                                                     : view.nearPlane + 1000.0f;
+  view.aspect = std::isfinite(aspect) && aspect > 1e-4f ? aspect : 1.0f;
   view.clearColor = camera.clearColor;
-  view.frustum = Frustum::Perspective(view.position, view.rotation, view.fieldOfView, aspect,
+  view.frustum = Frustum::Perspective(view.position, view.rotation, view.fieldOfView, view.aspect,
                                       view.nearPlane, view.farPlane);
 
   for (const auto& root : scene.Roots())

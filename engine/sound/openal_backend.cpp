@@ -92,8 +92,8 @@ struct OpenAlBackend::Impl {
       slot.source = source;
       slots.push_back(std::move(slot));
     }
-    const ALCchar* spec = alcGetString(device, ALC_DEVICE_SPECIFIER);
-    name = spec ? spec : "";
+    const ALCchar* specifier = alcGetString(device, ALC_DEVICE_SPECIFIER);
+    name = specifier ? specifier : "";
     return !slots.empty();
   }
 

@@ -47,20 +47,20 @@ inline std::string ReadWhole(const std::filesystem::path& file) {
   return text.str();
 }
 
-inline ChildOutcome RunChild(const ChildSpec& spec) {
-  const auto outFile = spec.captureDir / "child.out";
-  const auto errFile = spec.captureDir / "child.err";
+inline ChildOutcome RunChild(const ChildSpec& run) {
+  const auto outFile = run.captureDir / "child.out";
+  const auto errFile = run.captureDir / "child.err";
   const pid_t pid = fork();
   if (pid == 0) {
-    for (const auto& [name, value] : spec.env) {
+    for (const auto& [name, value] : run.env) {
       if (value)
         setenv(name.c_str(), value->c_str(), 1);
       else
         unsetenv(name.c_str());
     }
     if (!freopen(outFile.c_str(), "w", stdout) || !freopen(errFile.c_str(), "w", stderr)) _exit(126);
-    std::vector<std::string> owned = spec.args;
-    std::string program = spec.program.string();
+    std::vector<std::string> owned = run.args;
+    std::string program = run.program.string();
     std::vector<char*> argv{program.data()};
     for (std::string& a : owned) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -69,7 +69,7 @@ inline ChildOutcome RunChild(const ChildSpec& spec) {
   }
   ChildOutcome outcome;
   if (pid < 0) return outcome;
-  const auto deadline = std::chrono::steady_clock::now() + spec.limit;
+  const auto deadline = std::chrono::steady_clock::now() + run.limit;
   int status = 0;
   bool exited = false;
   while (std::chrono::steady_clock::now() < deadline) {

@@ -92,6 +92,19 @@ TEST_F(SceneCullerTest, DrawsWhatIsInViewAndWithinItsLayersDistance) {
   EXPECT_EQ(list.culled, 3);
 }
 
+TEST_F(SceneCullerTest, ImpossibleCameraSettingsStillGiveAView) {
+  Camera& camera = MakeCamera(Vec3(0.0f));
+  camera.nearClipPlane = -1;
+  camera.farClipPlane = -5;
+  camera.fieldOfView = 0;
+  culler.Collect(scene, camera, 0, list);
+  const ViewInfo& v = list.view;
+  EXPECT_GT(v.nearPlane, 0);
+  EXPECT_GT(v.farPlane, v.nearPlane);
+  EXPECT_GT(v.fieldOfView, 0);
+  EXPECT_GT(v.aspect, 0);
+}
+
 TEST_F(SceneCullerTest, ChildrenAreDrawnWhereTheirParentsPutThem) {
   Camera& camera = MakeCamera(Vec3(0.0f));
   GameObject& parent = scene.CreateObject("parent");

@@ -26,14 +26,14 @@ class UiLayout : public ::testing::Test {
     canvas->AddComponent<Canvas>();  // reference 1280 x 720
   }
 
-  GameObject& Node(GameObject& parent, const std::string& name, const RectSpec& spec) {
+  GameObject& Node(GameObject& parent, const std::string& name, const RectSpec& shape) {
     GameObject& o = scene.CreateObject(name, &parent);
     auto& r = o.AddComponent<UiRect>();
-    r.anchorMin = spec.anchorMin;
-    r.anchorMax = spec.anchorMax;
-    r.pivot = spec.pivot;
-    r.anchoredPosition = spec.position;
-    r.size = spec.size;
+    r.anchorMin = shape.anchorMin;
+    r.anchorMax = shape.anchorMax;
+    r.pivot = shape.pivot;
+    r.anchoredPosition = shape.position;
+    r.size = shape.size;
     return o;
   }
   // A full-screen panel with a backdrop that blocks (or, see-through, does not).
@@ -72,7 +72,7 @@ void ExpectRect(const ScreenRect& r, const ScreenRect& want) {
 
 struct PlacementCase {
   const char* story;
-  RectSpec spec;
+  RectSpec shape;
   Vec2 screen;
   ScreenRect want;  // top-left corner, y down, screen pixels
 };
@@ -105,7 +105,7 @@ TEST_F(UiLayout, AnchorsPivotAndStretchScaleWithTheWindowHeight) {
   };
   for (const PlacementCase& c : cases) {
     SCOPED_TRACE(c.story);
-    GameObject& o = Node(*canvas, c.story, c.spec);
+    GameObject& o = Node(*canvas, c.story, c.shape);
     ExpectRect(Rect(o, c.screen), c.want);
     scene.DestroyImmediate(o);
   }
