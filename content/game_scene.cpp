@@ -12,6 +12,9 @@
 #include "content/controls_menu.h"
 #include "content/sounds.h"
 #include "content/ui_builder.h"
+#include "content/world.h"
+#include "engine/core/random.h"
+#include "content/vehicle_templates.h"
 #include "engine/audio/audio.h"
 #include "engine/scene/scene.h"
 #include "game/canvas_handler.h"
@@ -363,11 +366,15 @@ ads::AdmobManager& BuildAdManager(engine::Scene& scene, const GameConfig& config
 void AssembleGameScene(engine::Scene& scene, const GameConfig& config) {
   scene.BeginLoad();
 
-  scene.CreateObject("Main Camera").AddComponent<packages::VehicleCamera>();
+  GameObject& mainCamera = scene.CreateObject("Main Camera");
+  mainCamera.AddComponent<packages::VehicleCamera>();
   GameObject& world = scene.CreateObject("World");
   GameObject& spawn = scene.CreateObject("SpawnPoint", &world);
   GameObject& birds = scene.CreateObject("PositionForBird", &world);
   GameObject& traffic = scene.CreateObject("TransformForTraffic", &world);
+  engine::Random fallbackRandom(7);
+  BuildWorld(world, mainCamera,
+             scene.GetServices().random ? *scene.GetServices().random : fallbackRandom);
   ads::AdmobManager& ads = BuildAdManager(scene, config);
 
   GameObject& canvasRoot = scene.CreateObject("Canvas");
@@ -395,6 +402,7 @@ void AssembleGameScene(engine::Scene& scene, const GameConfig& config) {
   BuildMissionPanels(ui, canvasRoot, h);
   BuildFuelEnd(ui, canvasRoot, h);
   BuildOverlays(ui, canvasRoot, h);
+  AddVehicleTemplates(h);
   // The controls screen goes over everything; the main menu and the pause screen open it.
   ControlsMenu& controls = BuildControlsScreen(ui, canvasRoot);
   ui.Button(*h.MainMenuPanel, "OpenControls", Centered({0, -200}, {260, 56}), "CONTROLS",

@@ -24,6 +24,11 @@
 namespace engine {
 struct Template;
 }
+namespace packages {
+class BikeController;
+class CarController;
+class VehicleCamera;
+}  // namespace packages
 
 namespace game {
 
@@ -31,6 +36,8 @@ using engine::ClipRef;
 using engine::ObjectRef;
 using engine::Ref;
 using TemplateRef = const engine::Template*;
+
+class VehicleEnterExit;
 
 // Store addresses opened by RateUs and MoreGames.
 struct StoreLinks {
@@ -233,6 +240,18 @@ class canvas_handler : public engine::Component, public ads::RewardTarget {
   void ResetHealthBar(bool active);
 
  private:
+  // Steps of the water respawn, run by DroppedIntoWater only.
+  engine::Routine Fade_In_Out();
+  void ReSpawn();
+  // The lock panel's progress label and gauge for a vehicle number.
+  void ShowVideoProgress(int vehicle);
+  // The components of the current player vehicle and camera, or null.
+  VehicleEnterExit* PlayerEnterExit() const;
+  packages::CarController* PlayerCarController() const;
+  packages::BikeController* PlayerBikeController() const;
+  packages::VehicleCamera* MainVehicleCamera() const;
+  void SetVehicleCameraEnabled(bool enabled);
+  void SetVehicleDrag(float drag);
   void Click();
   void PlayClip(const ClipRef& clip, float volume);
   static bool IsShowing(const ObjectRef& object);

@@ -1,28 +1,115 @@
-// canvas_handler: the garage, vehicle spawning and unlocking, entering and leaving the vehicle,
-// the reset and camera buttons and the water respawn.
-//
-// Only the garage lock refresh is here so far; spawning, unlocking and enter/exit arrive with
-// the vehicles and their physics.
+// canvas_handler: the garage, vehicle spawning and unlocking, the traffic around the player,
+// entering and leaving the vehicle, the reset and camera buttons and the water respawn.
+#include <limits>
+#include <string>
+
+#include "ads/admob_manager.h"
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/scene/scene.h"
 #include "engine/settings/settings_store.h"
 #include "game/canvas_handler.h"
+#include "game/vehicle_enter_exit.h"
+#include "packages/bike_controller.h"
+#include "packages/car_controller.h"
+#include "packages/vehicle_camera.h"
 
 namespace game {
 
 namespace {
+
+constexpr int kTopLevel = 11;
+constexpr const char* kVideosWatched = "VideosWatched";
+constexpr const char* kPlayerUnlock = "PlayerUnlock";
+// The character starts this far along world z from the vehicle, whatever the spawn point's turn.
+constexpr engine::Vec3 kCharacterOffset{0, 0, 15};
+constexpr float kSinkingDrag = 10;
+constexpr float kCarDrag = 0.05f;
+constexpr float kBikeDrag = 0;
+
 // Cash threshold of unlock level k (1..11); the video goal of level k is 10 k.
 int CashThreshold(int level) { return level <= 4 ? 50 * level : 200 + 100 * (level - 4); }
+
+ads::AdmobManager* AdManager() { return ads::AdmobManager::instance.Get(); }
+
 }  // namespace
+
+// ------------------------------------------------------------------ garage and unlocking
 
 void canvas_handler::Locking() {
   engine::SettingsStore* settings = GetServices().settings;
-  const int cash = settings ? settings->GetInt("Doller", 1) : 1;
-  const int videos = settings ? settings->GetInt("VideosWatched", 0) : 0;
+  const int cash = Cash();
+  const int videos = settings ? settings->GetInt(kVideosWatched, 0) : 0;
   int level = 0;
-  for (int k = 1; k <= 11; ++k)
+  for (int k = 1; k <= kTopLevel; ++k)
     if (cash >= CashThreshold(k) || videos >= 10 * k) level = k;
-  if (settings) settings->SetInt("PlayerUnlock", level);
+  if (settings) settings->SetInt(kPlayerUnlock, level);
   PlayerUnlocked = level;
   for (std::size_t i = 0; i < Locks.size(); ++i) Show(Locks[i], static_cast<int>(i) > level);
+}
+
+void canvas_handler::Play(int vehicle) {
+  Click();
+  if (vehicle < 0 || vehicle >= static_cast<int>(Locks.size()) ||
+      vehicle >= static_cast<int>(Player_to_creat.size())) {
+    engine::log::Error("canvas_handler: there is no vehicle number " + std::to_string(vehicle));
+    return;
+  }
+
+  if (IsShowing(Locks[vehicle])) {
+    CurrentPlayerSelected = vehicle;
+    if (VideosToWatch)
+      VideosToWatch->SetText("Watch " + engine::ToDecimalString(10L * vehicle) +
+                             " videos to unlock this vehicle");
+    ShowVideoProgress(vehicle);
+    if (PlayerImg && vehicle < static_cast<int>(PlayerPngs.size()))
+      PlayerImg->sprite = PlayerPngs[vehicle];
+    Show(AdPanel, true);
+    return;
+  }
+
+  const engine::Template* vehicleTemplate = Player_to_creat[vehicle];
+  if (!vehicleTemplate || !PlayerTemplate || !position_to_creat) {
+    engine::log::Error("canvas_handler: vehicle " + std::to_string(vehicle) +
+                       " has no template, character or spawn point");
+    return;
+  }
+
+  engine::Scene& scene = GetScene();
+  if (PlayerCar) {
+    // The traffic anchor rides on the vehicle; it outlives the vehicle.
+    if (TransformForTraffic && TransformForTraffic->IsDescendantOf(*PlayerCar))
+      TransformForTraffic->SetParent(nullptr);
+    scene.Destroy(*PlayerCar);
+  }
+  if (Player) scene.Destroy(*Player);
+  Show(LoadingPanel, true);
+  Show(VehicleSelectionPanel, false);
+
+  const engine::Vec3 spawn = position_to_creat->GetTransform().Position();
+  Player = ObjectRef(&scene.Instantiate(*PlayerTemplate, spawn + kCharacterOffset,
+                                        engine::QuatIdentity()));
+  PlayerCar = ObjectRef(&scene.Instantiate(*vehicleTemplate, spawn, engine::QuatIdentity()));
+  const VehicleEnterExit* enterExit = PlayerEnterExit();
+  PlayerisBike = enterExit && enterExit->ThisIsBike;
+  Invoke("LoadingOff", 2.9);
+  PlayerEnterIcon();
+
+  if (auto* ads = AdManager()) ads->DestroyBannerAd();
+  show_admob();
+  // Shown later, on the fuel-empty screen.
+  if (auto* ads = AdManager())
+    ads->RequestBanner(engine::ads::AdSize::MediumRectangle(), engine::ads::AdPosition::Center,
+                       true);
+}
+
+void canvas_handler::ShowVideoProgress(int vehicle) {
+  const int videos = GetServices().settings ? GetServices().settings->GetInt(kVideosWatched, 0) : 0;
+  if (VideosWatched)
+    VideosWatched->SetText(engine::ToDecimalString(videos) + "/" +
+                           engine::ToDecimalString(10L * vehicle));
+  if (VideosFillImg && vehicle > 0)
+    VideosFillImg->SetFill(static_cast<float>(videos) / static_cast<float>(vehicle * 10));
 }
 
 void canvas_handler::AdPanelClose() {
@@ -30,19 +117,176 @@ void canvas_handler::AdPanelClose() {
   Locking();
 }
 
-void canvas_handler::Play(int) {}
-void canvas_handler::WatchVideoAdForFreeCar() {}
-void canvas_handler::RewardForCar() {}
-void canvas_handler::PlayerUnlockNotification() {}
-void canvas_handler::OfUnlockingPanel() {}
-void canvas_handler::RespawnTraffic() {}
-void canvas_handler::DeSpawnAllTrafic() {}
-void canvas_handler::EnterExitPlayer() {}
-void canvas_handler::PlayerEnterIcon() {}
-void canvas_handler::PlayerExitIcon() {}
-void canvas_handler::ResetCar() {}
-void canvas_handler::Reset_Bike() {}
-void canvas_handler::ChangeCamera() {}
-void canvas_handler::DroppedIntoWater() {}
+void canvas_handler::WatchVideoAdForFreeCar() {
+  if (engine::SettingsStore* settings = GetServices().settings) {
+    settings->SetInt("AdForCar", 1);
+    settings->SetInt("AdForFuel", 0);
+  }
+  if (auto* ads = AdManager()) ads->ShowRewardBasedVideo();
+}
+
+void canvas_handler::RewardForCar() {
+  if (engine::SettingsStore* settings = GetServices().settings)
+    settings->SetInt(kVideosWatched, settings->GetInt(kVideosWatched, 0) + 1);
+  ShowVideoProgress(CurrentPlayerSelected);
+  if (auto* ads = AdManager()) ads->RequestRewardedVideo("Car");
+  Locking();
+}
+
+void canvas_handler::PlayerUnlockNotification() {
+  engine::SettingsStore* settings = GetServices().settings;
+  const int level = settings ? settings->GetInt(kPlayerUnlock, 0) : 0;
+  // Cash only, one step per call, and strictly more than the threshold (the garage's test is
+  // at-least): a notice never shows for a level the garage has not unlocked.
+  if (level < 0 || level > kTopLevel - 1 || Cash() <= CashThreshold(level + 1)) return;
+  Show(PlayerGotunlock_Panel, true);
+  if (settings) settings->SetInt(kPlayerUnlock, level + 1);
+  if (level < static_cast<int>(PlayerUnlockSprites.size())) Show(PlayerUnlockSprites[level], true);
+  Invoke("OfUnlockingPanel", 2);
+}
+
+void canvas_handler::OfUnlockingPanel() {
+  for (const ObjectRef& sprite : PlayerUnlockSprites) Show(sprite, false);
+  Show(PlayerGotunlock_Panel, false);
+}
+
+// ------------------------------------------------------------------ traffic around the player
+
+void canvas_handler::RespawnTraffic() {
+  if (TransformForTraffic && PlayerCar) {
+    TransformForTraffic->SetParent(PlayerCar.Get(), false);
+    TransformForTraffic->GetTransform().SetLocalPosition(engine::Vec3Zero());
+  }
+  // The traffic manager fills the city around the anchor here: SetActiveMap(0),
+  // AddMonitoredTransform(TransformForTraffic), then SpawnRandomTrafficVehicle(-1, -1) until it
+  // holds 100 vehicles, ending early at the first attempt that adds none, so a full pool or a
+  // city without a free lane cannot keep the frame from ending.
+  DestroyTraffic = true;
+}
+
+void canvas_handler::DeSpawnAllTrafic() {
+  // The traffic manager's DespawnAllTraffic goes here.
+  if (TransformForTraffic) TransformForTraffic->SetParent(nullptr);
+  DestroyTraffic = false;
+}
+
+// ------------------------------------------------------------------ entering and leaving
+
+void canvas_handler::EnterExitPlayer() {
+  // No distance test: the character gets in from wherever it stands.
+  if (VehicleEnterExit* enterExit = PlayerEnterExit()) enterExit->PlayerGetIN_Out();
+}
+
+void canvas_handler::PlayerEnterIcon() {
+  Show(PlayerIcon, false);
+  Show(Bikeicon, PlayerisBike);
+  Show(CarIcon, !PlayerisBike);
+}
+
+void canvas_handler::PlayerExitIcon() {
+  Show(PlayerIcon, true);
+  Show(CarIcon, false);
+  Show(Bikeicon, false);
+}
+
+void canvas_handler::ResetCar() {
+  Click();
+  if (PlayerisBike) {
+    Reset_Bike();
+  } else if (auto* car = PlayerCarController()) {
+    car->ResetCar();
+  }
+}
+
+void canvas_handler::Reset_Bike() {
+  if (auto* bike = PlayerBikeController()) bike->ResetBike();
+}
+
+void canvas_handler::ChangeCamera() {
+  Click();
+  if (auto* camera = MainVehicleCamera()) camera->NextCameraMode();
+}
+
+// ------------------------------------------------------------------ water respawn
+
+void canvas_handler::DroppedIntoWater() {
+  if (respawingOnce) return;  // the respawn under way covers this contact too
+  respawingOnce = true;
+  SetVehicleCameraEnabled(false);
+  if (PlayerisBike) {
+    reset_all_inputs_Of_Bike();
+    Reset_Bike();
+  } else if (auto* car = PlayerCarController()) {
+    car->KillEngine();
+  }
+  SetVehicleDrag(kSinkingDrag);
+  StartRoutine(Fade_In_Out());
+}
+
+engine::Routine canvas_handler::Fade_In_Out() {
+  Show(blackScreen, true);
+  co_await engine::WaitSeconds(1);
+  ReSpawn();
+  co_await engine::WaitSeconds(1.5);
+  Show(blackScreen, false);
+  if (!PlayerisBike)
+    if (auto* car = PlayerCarController()) car->StartEngine();
+  respawingOnce = false;
+  if (mission_continue) {
+    Mission_Failed_Sound();
+    Invoke("Mission_Failed_Fn", 1);
+  }
+}
+
+void canvas_handler::ReSpawn() {
+  std::size_t points = Respawn_Objects.size();
+  if (points > Dist.size()) {
+    engine::log::Error("canvas_handler: more respawn points than " + std::to_string(Dist.size()) +
+                       "; the first ones are used");
+    points = Dist.size();
+  }
+  if (PlayerCar) {
+    const engine::Vec3 from = PlayerCar->GetTransform().Position();
+    int nearest = -1;
+    // Strictly nearer replaces, so on equal distances the earliest point wins.
+    for (temp = 0; temp < static_cast<int>(points); ++temp) {
+      const ObjectRef& point = Respawn_Objects[temp];
+      Dist[temp] = point ? engine::Distance(from, point->GetTransform().Position())
+                         : std::numeric_limits<float>::infinity();
+      if (point && (nearest < 0 || Dist[temp] < Dist[nearest])) nearest = temp;
+    }
+    if (nearest >= 0)
+      PlayerCar->GetTransform().SetPosition(Respawn_Objects[nearest]->GetTransform().Position());
+  }
+  SetVehicleCameraEnabled(true);
+  SetVehicleDrag(PlayerisBike ? kBikeDrag : kCarDrag);
+}
+
+// ------------------------------------------------------------------ helpers
+
+VehicleEnterExit* canvas_handler::PlayerEnterExit() const {
+  return PlayerCar ? PlayerCar->GetComponentInParent<VehicleEnterExit>() : nullptr;
+}
+
+packages::CarController* canvas_handler::PlayerCarController() const {
+  return PlayerCar ? PlayerCar->GetComponent<packages::CarController>() : nullptr;
+}
+
+packages::BikeController* canvas_handler::PlayerBikeController() const {
+  return PlayerCar ? PlayerCar->GetComponent<packages::BikeController>() : nullptr;
+}
+
+packages::VehicleCamera* canvas_handler::MainVehicleCamera() const {
+  return MainCamera ? MainCamera->GetComponent<packages::VehicleCamera>() : nullptr;
+}
+
+void canvas_handler::SetVehicleCameraEnabled(bool enabled) {
+  if (auto* camera = MainVehicleCamera()) camera->SetEnabled(enabled);
+}
+
+void canvas_handler::SetVehicleDrag(float drag) {
+  if (auto* car = PlayerCarController()) car->bodyDrag = drag;
+  if (auto* bike = PlayerBikeController()) bike->bodyDrag = drag;
+}
 
 }  // namespace game

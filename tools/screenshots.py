@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Takes the README's screenshots: starts citydrive in an offscreen window (no display needed),
 drives it through the automation socket and saves the main menu, the garage and the pause screen
-at each size into docs/screenshots/.
+at each size into docs/screenshots/ (and the house advert after a spawn, and the HUD).
 
     tools/screenshots.py [--build build] [--sizes 1280x720,1920x1080]
 """
@@ -68,7 +68,10 @@ def shoot(binary, size, out_dir):
         ch.send(cmd="step", frames=2)
         picture("garage")
         ch.send(cmd="tap", path="Canvas/VehicleSelectionPanel/Vehicles/Play 0")
-        ch.send(cmd="step", seconds=3.5)  # the loading screen, then the ride on foot
+        ch.send(cmd="step", seconds=3.5)  # the loading screen, and an advert after the spawn
+        picture("house-advert")
+        ch.send(cmd="step", seconds=3)  # the advert closes; the ride starts on foot
+        picture("ride")
         ch.send(cmd="tap", path="Canvas/GamePlay/Pause_Resume")
         ch.send(cmd="step", frames=2)
         picture("pause")

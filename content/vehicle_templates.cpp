@@ -1,0 +1,170 @@
+// Templates of the player's vehicles (cars and motorbikes), the on-foot character and the
+// missile, the respawn points, and the motorbike gauges on the HUD.
+//
+// Every vehicle root carries VehicleEnterExit and its controller, is tagged "Player" and has the
+// children MachineGun (hidden until a chase mission shows it), LeftSpot and RightSpot (missile
+// launch points). Its "Get Out Position" is made by VehicleEnterExit.
+#include "content/vehicle_templates.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/ui_builder.h"
+#include "content/vehicle_models.h"
+#include "content/world.h"
+#include "engine/core/log.h"
+#include "engine/scene/scene.h"
+#include "game/bike_gui.h"
+#include "game/canvas_handler.h"
+#include "game/vehicle_enter_exit.h"
+#include "packages/bike_controller.h"
+#include "packages/car_controller.h"
+#include "packages/first_person_controller.h"
+
+namespace content {
+
+namespace {
+
+using engine::GameObject;
+using engine::ObjectRef;
+using engine::Ref;
+using engine::Vec3;
+
+// Where the water respawn may put the vehicle back; placeholders until the city places them.
+constexpr std::array<Vec3, 6> kRespawnPoints = {{{0, 0, -30},
+                                                 {150, 0, 0},
+                                                 {-150, 0, 0},
+                                                 {0, 0, 150},
+                                                 {400, 0, 400},
+                                                 {1060, 0, 1150}}};
+// Launch points, on either side of the nose.
+constexpr Vec3 kLeftSpot{-1.0f, 0.8f, 2.0f};
+constexpr Vec3 kRightSpot{1.0f, 0.8f, 2.0f};
+constexpr Vec3 kMachineGun{0, 1.6f, 0.5f};
+constexpr Vec3 kEyeHeight{0, 1.7f, 0};
+// A missile's own flight and hit arrive with the missions; until then it is gone after this
+// long, so the next pair can be fired.
+constexpr double kMissileLifetime = 3;
+
+// Owns the templates for as long as the scene, since the controller keeps pointers to them.
+class TemplateShelf : public engine::Component {
+  ENGINE_COMPONENT(TemplateShelf)
+  std::vector<std::unique_ptr<engine::Template>> templates;
+
+  const engine::Template* Add(engine::Template t) {
+    templates.push_back(std::make_unique<engine::Template>(std::move(t)));
+    return templates.back().get();
+  }
+};
+
+ENGINE_REGISTER(TemplateShelf, c) {}
+
+// The HUD widgets every motorbike's BikeGUI drives.
+struct BikeGauges {
+  Ref<engine::ui::Image> needle;
+  Ref<engine::ui::Image> shiftBar;
+  Ref<engine::ui::Text> speed;
+  Ref<engine::ui::Text> gear;
+};
+
+BikeGauges BuildBikeGauges(engine::Scene& scene, GameObject& bikeControls) {
+  namespace pal = palette;
+  UiBuilder ui(scene);
+  GameObject& panel = ui.Node(bikeControls, "BikeGUI", At({0.5f, 0}, {0, 95}, {320, 150}));
+  ui.Box(panel, "Back", Stretch(), {0, 0, 0, 0.35f});
+  BikeGauges gauges;
+  ui.Box(panel, "Tachometer", At({0, 0.5f}, {75, 10}, {120, 120}), pal::kNeutral, "gauge");
+  gauges.needle = Ref<engine::ui::Image>(
+      &ui.Box(panel, "tachometerNeedle", At({0, 0.5f}, {75, 10}, {6, 54}), pal::kStop));
+  gauges.speed =
+      Ref<engine::ui::Text>(&ui.Label(panel, "speedText", "0", 40, At({1, 1}, {-90, -45}, {150, 50})));
+  ui.Label(panel, "SpeedUnit", "km/h", 18, At({1, 1}, {-90, -80}, {150, 24}), pal::kDim);
+  gauges.gear =
+      Ref<engine::ui::Text>(&ui.Label(panel, "GearText", "N", 30, At({1, 0}, {-130, 38}, {50, 40})));
+  ui.Box(panel, "ShiftBack", At({1, 0}, {-60, 14}, {100, 10}), pal::kNeutral);
+  gauges.shiftBar = Ref<engine::ui::Image>(
+      &ui.Box(panel, "barShiftGUI", At({1, 0}, {-60, 14}, {100, 10}), {0.3f, 0.7f, 1, 1}));
+  return gauges;
+}
+
+GameObject& Child(GameObject& parent, const char* name, Vec3 localPosition) {
+  GameObject& child = parent.GetScene().CreateObject(name, &parent);
+  child.GetTransform().SetLocalPosition(localPosition);
+  return child;
+}
+
+engine::Template MakeVehicleTemplate(int vehicle, const BikeGauges& gauges) {
+  const bool bike = IsMotorbike(vehicle);
+  return {"Vehicle " + std::to_string(vehicle), [vehicle, bike, gauges](GameObject& root) {
+            root.SetTag("Player");
+            AddVehicleModel(root, vehicle, bike);
+            if (bike) {
+              root.AddComponent<packages::BikeController>();
+              auto& gui = root.AddComponent<game::BikeGUI>();
+              gui.tachometerNeedle = gauges.needle;
+              gui.barShiftGUI = gauges.shiftBar;
+              gui.speedText = gauges.speed;
+              gui.GearText = gauges.gear;
+            } else {
+              root.AddComponent<packages::CarController>();
+            }
+            GameObject& gun = Child(root, "MachineGun", kMachineGun);
+            gun.SetActive(false);
+            GameObject& left = Child(root, "LeftSpot", kLeftSpot);
+            GameObject& right = Child(root, "RightSpot", kRightSpot);
+            auto& enterExit = root.AddComponent<game::VehicleEnterExit>();
+            enterExit.ThisIsBike = bike;
+            enterExit.MachineGun = ObjectRef(&gun);
+            enterExit.LeftSpot = ObjectRef(&left);
+            enterExit.RightSpot = ObjectRef(&right);
+          }};
+}
+
+engine::Template MakeCharacterTemplate(game::canvas_handler& h) {
+  return {"PlayerCharacter", [&h](GameObject& root) {
+            root.SetTag("PlayerCollider");
+            root.AddComponent<packages::FirstPersonController>();
+            AddCharacterModel(root);
+            GameObject& camera = Child(root, "FirstPersonCamera", kEyeHeight);
+            AddGameCamera(camera);
+            auto& cameraSwitch = root.AddComponent<packages::CharacterCameraSwitch>();
+            cameraSwitch.characterCamera = ObjectRef(&camera);
+            cameraSwitch.vehicleCamera = h.MainCamera;
+          }};
+}
+
+engine::Template MakeMissileTemplate() {
+  return {"Missile", [](GameObject& root) { root.GetScene().Destroy(root, kMissileLifetime); }};
+}
+
+}  // namespace
+
+void AddVehicleTemplates(game::canvas_handler& h) {
+  engine::Scene& scene = h.GetScene();
+  GameObject* world = scene.Find("World");
+  if (!world) {
+    engine::log::Error("content: no World object for the vehicle templates");
+    return;
+  }
+  auto& shelf = world->AddComponent<TemplateShelf>();
+
+  BikeGauges gauges;
+  if (h.BikeControls) gauges = BuildBikeGauges(scene, *h.BikeControls);
+
+  h.Player_to_creat.clear();
+  for (int vehicle = 0; vehicle < kPlayerVehicles; ++vehicle)
+    h.Player_to_creat.push_back(shelf.Add(MakeVehicleTemplate(vehicle, gauges)));
+  h.PlayerTemplate = shelf.Add(MakeCharacterTemplate(h));
+  h.MissileTemplate = shelf.Add(MakeMissileTemplate());
+
+  h.Respawn_Objects.clear();
+  for (std::size_t i = 0; i < kRespawnPoints.size(); ++i) {
+    GameObject& point = scene.CreateObject("RespawnPoint " + std::to_string(i), world);
+    point.GetTransform().SetPosition(kRespawnPoints[i]);
+    h.Respawn_Objects.push_back(ObjectRef(&point));
+  }
+}
+
+}  // namespace content

@@ -1,0 +1,22 @@
+// The player's vehicles, the on-foot character, the missile and the respawn points, as the scene
+// controller finds them: its template fields and its list of respawn points. Placeholder shapes
+// for now; the models and the city come later and keep these names and children.
+#pragma once
+
+namespace game {
+class canvas_handler;
+}
+
+namespace content {
+
+constexpr int kPlayerVehicles = 12;
+// The motorbikes among the vehicle numbers; every other one is a car (vehicle 0 is a car).
+constexpr bool IsMotorbike(int vehicle) { return vehicle == 3 || vehicle == 7 || vehicle == 11; }
+
+// Fills Player_to_creat (one template per vehicle number), PlayerTemplate, MissileTemplate and
+// Respawn_Objects, and adds the motorbike gauges to BikeControls. Call inside the scene's load,
+// after the HUD is built and with the "World" object present; the templates live as long as the
+// scene.
+void AddVehicleTemplates(game::canvas_handler& h);
+
+}  // namespace content

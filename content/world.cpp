@@ -1,0 +1,111 @@
+#include "content/world.h"
+
+#include <memory>
+#include <string>
+
+#include "engine/core/random.h"
+#include "engine/graphics/camera.h"
+#include "engine/graphics/light.h"
+#include "engine/graphics/material.h"
+#include "engine/graphics/mesh.h"
+#include "engine/graphics/mesh_builder.h"
+#include "engine/graphics/mesh_renderer.h"
+#include "engine/graphics/procedural_textures.h"
+#include "engine/graphics/render_settings.h"
+#include "engine/scene/scene.h"
+
+namespace content {
+
+using engine::GameObject;
+using engine::Hex;
+using engine::MeshBuilder;
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+constexpr float kRoadWidth = 14;     // two lanes each way
+constexpr float kRoadLength = 900;
+constexpr int kBuildings = 48;
+
+engine::MeshRenderer& Draw(GameObject& o, engine::Mesh mesh,
+                           std::shared_ptr<const engine::Material> material) {
+  auto& renderer = o.AddComponent<engine::MeshRenderer>();
+  renderer.mesh = std::make_shared<const engine::Mesh>(std::move(mesh));
+  renderer.material = std::move(material);
+  return renderer;
+}
+
+std::shared_ptr<const engine::Material> Textured(const engine::Texture& texture) {
+  auto material = std::make_shared<engine::Material>();
+  material->texture = std::make_shared<const engine::Texture>(texture);
+  return material;
+}
+
+}  // namespace
+
+void AddGameCamera(GameObject& object) {
+  object.SetTag("MainCamera");
+  auto& camera = object.AddComponent<engine::Camera>();
+  camera.fieldOfView = 60;
+  camera.nearClipPlane = 0.2f;
+  camera.farClipPlane = 1200;
+  camera.clearColor = Hex(0x9cc3e4);
+}
+
+void BuildWorld(GameObject& world, GameObject& mainCamera, engine::Random& random) {
+  engine::Scene& scene = world.GetScene();
+  AddGameCamera(mainCamera);
+  mainCamera.GetTransform().SetPosition(Vec3(0, 3, -8));
+
+  GameObject& sun = scene.CreateObject("Sun", &world);
+  sun.AddComponent<engine::Light>().intensity = 1.05f;
+  sun.GetTransform().SetEulerAngles(Vec3(50, 30, 0));
+  auto& settings = world.AddComponent<engine::RenderSettings>();
+  settings.fog = true;
+  settings.fogColor = Hex(0xb9cde0);
+  settings.fogStart = 120;
+  settings.fogEnd = 700;
+
+  GameObject& ground = scene.CreateObject("Ground", &world);
+  ground.GetTransform().SetPosition(Vec3(0, -0.05f, 0));
+  Draw(ground, MeshBuilder::Plane(Vec2(2400, 2400), Hex(0x6d8f55)), nullptr);
+
+  const auto road = Textured(engine::MakeRoadTexture({}));
+  for (int axis = 0; axis < 2; ++axis) {
+    GameObject& strip = scene.CreateObject(axis == 0 ? "Road NS" : "Road EW", &world);
+    const Vec3 along = axis == 0 ? Vec3(0, 0, 1) : Vec3(1, 0, 0);
+    const Vec3 path[] = {along * -kRoadLength * 0.5f, along * kRoadLength * 0.5f};
+    engine::StripStyle style;
+    style.width = kRoadWidth;
+    style.color = Hex(0xffffff);
+    style.uvLength = kRoadWidth;
+    Draw(strip, MeshBuilder::Strip(path, style), road);
+    strip.GetTransform().SetPosition(Vec3(0, axis * 0.01f, 0));  // the crossing does not flicker
+  }
+
+  // Blocks set back from both roads, heights and wall colours from the seed.
+  const engine::Color walls[] = {Hex(0xc9bfae), Hex(0xb7c4cf), Hex(0xd8c7a8), Hex(0xa9b3a0),
+                                 Hex(0xcfb3a3)};
+  GameObject& blocks = scene.CreateObject("Buildings", &world);
+  for (int i = 0; i < kBuildings; ++i) {
+    const float side = (i % 2 == 0) ? 1.0f : -1.0f;
+    const float along = float((i / 4) - 6) * 36.0f + random.Range(-6.0f, 6.0f);
+    const bool northSouth = (i / 2) % 2 == 0;
+    const float offset = side * (kRoadWidth * 0.5f + 18 + random.Range(0.0f, 10.0f));
+    if (std::abs(along) < 26) continue;  // keep the crossing open
+    const Vec3 at = northSouth ? Vec3(offset, 0, along) : Vec3(along, 0, offset);
+    const float height = random.Range(12.0f, 60.0f);
+    const Vec3 size(random.Range(16.0f, 26.0f), height, random.Range(16.0f, 26.0f));
+    engine::WindowTextureStyle facade;
+    facade.wall = walls[random.Range(0, int(std::size(walls)))];
+    facade.floors = int(height / 4);
+    facade.columns = int(size.x / 4);
+    facade.seed = std::uint32_t(i + 1);
+    GameObject& block = scene.CreateObject("Building " + std::to_string(i), &blocks);
+    block.GetTransform().SetPosition(at + Vec3(0, height * 0.5f, 0));
+    Draw(block, MeshBuilder::Box(size), Textured(engine::MakeWindowTexture(facade)));
+  }
+}
+
+}  // namespace content

@@ -1,0 +1,320 @@
+// Bodies joining and leaving the world, their compound shapes and settings, and the poses
+// passed between transforms and Bullet around each step.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/world_core.h"
+#include "engine/scene/game_object.h"
+
+namespace engine::physics_detail {
+
+namespace {
+
+// Bullet's body origin is the centre of mass; the object's origin sits `com` away from it.
+btTransform BodyPose(Vec3 position, Quat rotation, Vec3 com) {
+  return ToBt(position + rotation * com, rotation);
+}
+
+btVector3 FreeAxes(Freeze set, Freeze x, Freeze y, Freeze z) {
+  return btVector3(HasFreeze(set, x) ? 0 : 1, HasFreeze(set, y) ? 0 : 1, HasFreeze(set, z) ? 0 : 1);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------ joining
+
+void WorldCore::Register(Rigidbody& body) {
+  auto state = std::make_unique<BodyState>();
+  state->body = &body;
+  StateOf(body) = state.get();
+  bodies.push_back(std::move(state));
+  // Colliders below now move with this body, unless a nearer one holds them.
+  MarkSubtreeDirty(body.Object());
+  structureDirty = true;
+}
+
+void WorldCore::Unregister(Rigidbody& body) {
+  BodyState* state = StateOf(body);
+  if (!state) return;
+  auto release = [&](std::vector<ColliderState*>& list) {
+    for (ColliderState* c : list) {
+      if (c->object) {
+        world.removeCollisionObject(c->object.get());
+        c->object.reset();
+      }
+      c->owner = nullptr;
+      c->childIndex = -1;
+      if (c->collider) ColliderChanged(*c->collider);
+    }
+    list.clear();
+  };
+  release(state->solids);
+  release(state->triggers);
+  release(state->wheels);
+  if (state->rb && state->rb->isInWorld()) world.removeRigidBody(state->rb.get());
+  body.velocity_ = Vec3Zero();
+  body.angularVelocity_ = Vec3Zero();
+  StateOf(body) = nullptr;
+  std::erase_if(bodies, [&](const auto& b) { return b.get() == state; });
+  structureDirty = true;
+}
+
+void WorldCore::CreateBody(BodyState& state) {
+  Rigidbody& body = *state.body;
+  state.empty = std::make_unique<btEmptyShape>();
+  btRigidBody::btRigidBodyConstructionInfo info(body.Mass(), nullptr, state.empty.get());
+  state.rb = std::make_unique<btRigidBody>(info);
+  state.rb->setUserPointer(&state.actor);
+  state.rb->setFlags(state.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);  // gravity is per body
+  state.rb->setLinearVelocity(ToBt(body.velocity_));
+  state.rb->setAngularVelocity(ToBt(body.angularVelocity_));
+  state.dirty = true;
+}
+
+void WorldCore::RebuildBody(BodyState& state) {
+  Rigidbody& body = *state.body;
+  btRigidBody& rb = *state.rb;
+  if (rb.isInWorld()) world.removeRigidBody(&rb);
+
+  const Transform& bodyTransform = body.GetTransform();
+  const Vec3 position = bodyTransform.Position();
+  const Quat rotation = bodyTransform.Rotation();
+  const Quat toBody = glm::inverse(rotation);
+
+  struct Part {
+    ColliderState* state;
+    Vec3 position;
+    Quat rotation;
+  };
+  std::vector<Part> parts;
+  Vec3 weighted = Vec3Zero();
+  float volume = 0;
+  std::uint32_t layers = 0;
+  for (ColliderState* c : state.solids) {
+    c->childIndex = -1;
+    if (!c->collider || !c->shape) continue;
+    layers |= 1u << c->layer;
+    if (c->collider->GetKind() == Collider::Kind::Mesh && !body.IsKinematic()) {
+      if (!c->warnedMesh)
+        log::Error("physics: mesh collider on '" + c->collider->Object().Name() +
+                   "' cannot move with a dynamic body; left out");
+      c->warnedMesh = true;
+      continue;
+    }
+    const Transform& t = c->collider->GetTransform();
+    const Vec3 at = toBody * (t.TransformPoint(CenterOf(*c->collider)) - position);
+    parts.push_back({c, at, toBody * t.Rotation()});
+    weighted += at * c->shape->volume;
+    volume += c->shape->volume;
+  }
+  state.com = body.customCenterOfMass_ ? body.centerOfMass_
+              : volume > 0            ? weighted / volume
+                                      : Vec3Zero();
+
+  auto compound = std::make_unique<btCompoundShape>(true, int(parts.size()));
+  state.children.clear();
+  for (const Part& part : parts) {
+    part.state->childIndex = int(state.children.size());
+    compound->addChildShape(ToBt(part.position - state.com, part.rotation),
+                            part.state->shape->shape.get());
+    state.children.push_back(part.state);
+  }
+  rb.setCollisionShape(parts.empty() ? static_cast<btCollisionShape*>(state.empty.get())
+                                     : compound.get());
+  state.compound = std::move(compound);
+
+  state.actor = Actor{};
+  state.actor.body = &state;
+  state.actor.dynamic = !body.IsKinematic();
+  state.actor.collides = body.DetectCollisions();
+  RefreshActorLayers(state.actor, layers);
+
+  ApplyBodySettings(state);
+  const btTransform pose = BodyPose(position, rotation, state.com);
+  rb.setWorldTransform(pose);
+  rb.setInterpolationWorldTransform(pose);
+  state.lastPosition = position;
+  state.lastRotation = rotation;
+  world.addRigidBody(&rb);
+  if (!body.IsKinematic()) rb.activate(true);
+  state.dirty = false;
+}
+
+void WorldCore::ApplyMass(BodyState& state) {
+  Rigidbody& body = *state.body;
+  btRigidBody& rb = *state.rb;
+  if (body.IsKinematic()) {
+    rb.setMassProps(0, btVector3(0, 0, 0));
+  } else {
+    btVector3 inertia(0, 0, 0);
+    if (state.children.empty()) {
+      // Nothing to take a shape from: spin like a ball of half a metre.
+      const float i = 0.1f * body.Mass();
+      inertia = btVector3(i, i, i);
+    } else {
+      state.compound->calculateLocalInertia(body.Mass(), inertia);
+    }
+    rb.setMassProps(body.Mass(), inertia);
+  }
+  rb.updateInertiaTensor();
+}
+
+void WorldCore::ApplyBodySettings(BodyState& state) {
+  Rigidbody& body = *state.body;
+  btRigidBody& rb = *state.rb;
+  ApplyMass(state);  // first: a zero mass sets Bullet's static flag, cleared below
+  int flags = rb.getCollisionFlags() &
+              ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  if (body.IsKinematic()) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  rb.setCollisionFlags(flags);
+  if (body.IsKinematic()) {
+    rb.forceActivationState(DISABLE_DEACTIVATION);
+    rb.setLinearVelocity(btVector3(0, 0, 0));
+    rb.setAngularVelocity(btVector3(0, 0, 0));
+  } else if (rb.getActivationState() == DISABLE_DEACTIVATION) {
+    rb.forceActivationState(ACTIVE_TAG);
+  }
+  rb.setGravity(body.UseGravity() && !body.IsKinematic() ? gravity : btVector3(0, 0, 0));
+  rb.setDamping(0, 0);  // drag is applied by the step, in the engine's own terms
+  const Freeze c = body.Constraints();
+  rb.setLinearFactor(FreeAxes(c, Freeze::PositionX, Freeze::PositionY, Freeze::PositionZ));
+  rb.setAngularFactor(FreeAxes(c, Freeze::RotationX, Freeze::RotationY, Freeze::RotationZ));
+  rb.setSleepingThresholds(kSleepLinear, kSleepAngular);
+  rb.setFriction(kSurfaceFriction);
+  rb.setRestitution(0);
+  // Continuous collision for bodies that can cross half their thickness in one step.
+  btVector3 lo, hi;
+  rb.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+  const btVector3 half = (hi - lo) * 0.5f;
+  const float thin = std::min(half.x(), std::min(half.y(), half.z()));
+  if (!state.children.empty() && thin > 0) {
+    rb.setCcdMotionThreshold(0.5f * thin);
+    rb.setCcdSweptSphereRadius(0.4f * thin);
+  } else {
+    rb.setCcdMotionThreshold(0);
+  }
+}
+
+void WorldCore::BodyRulesChanged(BodyState& state) {
+  if (!state.rb) return;  // built later from the component's values
+  if (state.rb->isInWorld()) world.removeRigidBody(state.rb.get());
+  ApplyBodySettings(state);
+  state.actor.dynamic = !state.body->IsKinematic();
+  state.actor.collides = state.body->DetectCollisions();
+  // Settle where it is: no velocity from the last pose it was moved from.
+  state.rb->setInterpolationWorldTransform(state.rb->getWorldTransform());
+  world.addRigidBody(state.rb.get());
+  if (!state.body->IsKinematic()) state.rb->activate(true);
+  // Triggers riding on it read the same flags.
+  for (ColliderState* c : state.triggers)
+    if (c->collider) ColliderChanged(*c->collider);
+}
+
+void WorldCore::ReaddBody(BodyState& state) {
+  world.removeRigidBody(state.rb.get());
+  world.addRigidBody(state.rb.get());
+}
+
+// ------------------------------------------------------------------------------ poses
+
+void WorldCore::SyncPoses() {
+  for (auto& body : bodies)
+    if (body->rb && body->rb->isInWorld()) SyncBodyPose(*body);
+
+  bool scaled = false;
+  for (auto& state : colliders) {
+    if (!state->collider || !state->object) continue;
+    const Transform& t = state->collider->GetTransform();
+    const int layer = state->collider->Object().Layer();
+    if (layer != state->layer) {
+      state->layer = layer;
+      RefreshActorLayers(state->actor, 1u << layer);
+      ReaddStandalone(*state);
+    }
+    const Mat4 matrix = t.LocalToWorldMatrix();
+    if (matrix == state->lastMatrix) continue;
+    state->lastMatrix = matrix;
+    if (t.LossyScale() != state->shape->scale) {
+      ColliderChanged(*state->collider);
+      scaled = true;
+      continue;
+    }
+    PlaceStandalone(*state);
+    world.updateSingleAabb(state->object.get());
+    if (!state->owner) WakeTouching(state->object.get());
+  }
+  if (scaled) SyncStructure();
+}
+
+void WorldCore::SyncBodyPose(BodyState& state) {
+  Rigidbody& body = *state.body;
+  btRigidBody& rb = *state.rb;
+
+  std::uint32_t layers = 0;
+  bool relayered = false;
+  for (ColliderState* c : state.solids) {
+    if (!c->collider) continue;
+    const int layer = c->collider->Object().Layer();
+    relayered = relayered || layer != c->layer;
+    c->layer = layer;
+    layers |= 1u << layer;
+  }
+  if (relayered) {
+    RefreshActorLayers(state.actor, layers);
+    ReaddBody(state);
+  }
+
+  const Transform& t = body.GetTransform();
+  Vec3 position = t.Position();
+  Quat rotation = t.Rotation();
+  const bool moved = position != state.lastPosition || rotation != state.lastRotation;
+  if (state.hasMove) position = state.movePosition;
+  if (state.hasTurn) rotation = glm::normalize(state.moveRotation);
+  const bool called = state.hasMove || state.hasTurn;
+  state.hasMove = state.hasTurn = false;
+  if (!moved && !called) return;
+  state.movedByCall = state.movedByCall || called;
+  state.lastPosition = position;
+  state.lastRotation = rotation;
+  const btTransform pose = BodyPose(position, rotation, state.com);
+  rb.setWorldTransform(pose);
+  if (!body.IsKinematic()) {
+    // A teleport: it arrives with the velocity it had.
+    rb.setInterpolationWorldTransform(pose);
+    rb.activate(true);
+  }
+  // A kinematic body keeps its last pose as the start of the step, so Bullet moves it
+  // over the step with the velocity that takes, and it pushes what it meets.
+}
+
+void WorldCore::WriteBack() {
+  for (auto& state : bodies) {
+    btRigidBody* rb = state->rb.get();
+    if (!rb || !rb->isInWorld()) continue;
+    Rigidbody& body = *state->body;
+    bool write = false;
+    if (body.IsKinematic()) {
+      write = state->movedByCall;
+    } else {
+      write = state->wasActive || rb->isActive();
+      const float limit = body.MaxAngularVelocity();
+      const btVector3 spin = rb->getAngularVelocity();
+      if (spin.length2() > limit * limit) rb->setAngularVelocity(spin * (limit / spin.length()));
+    }
+    state->movedByCall = false;
+    if (!write) continue;
+    const btTransform& pose = rb->getWorldTransform();
+    const Quat rotation = glm::normalize(ToQuat(pose.getRotation()));
+    Transform& t = body.GetTransform();
+    t.SetPosition(ToVec3(pose.getOrigin()) - rotation * state->com);
+    t.SetRotation(rotation);
+    // What the transform reads back, so that only a change by someone else counts as a move.
+    state->lastPosition = t.Position();
+    state->lastRotation = t.Rotation();
+  }
+}
+
+}  // namespace engine::physics_detail
