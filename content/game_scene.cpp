@@ -10,6 +10,7 @@
 
 #include "ads/admob_manager.h"
 #include "content/controls_menu.h"
+#include "content/loading_progress.h"
 #include "content/sounds.h"
 #include "content/ui_builder.h"
 #include "content/world.h"
@@ -108,7 +109,8 @@ void BuildLoading(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   ui.Label(loading, "Label", "LOADING...", 44, Centered({0, 40}, {600, 60}), pal::kAccent).bold =
       true;
   ui.Box(loading, "ProgressBack", Centered({0, -30}, {520, 18}), pal::kNeutral);
-  ui.Fill(loading, "Progress", Centered({0, -30}, {520, 18}), pal::kAccent, 0);
+  auto& progress = ui.Fill(loading, "Progress", Centered({0, -30}, {520, 18}), pal::kAccent, 0);
+  loading.AddComponent<LoadingProgress>().bar = Ref<engine::ui::FillImage>(&progress);
 }
 
 void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {

@@ -184,3 +184,20 @@ TEST_F(Scenario, QuitFlushesTheSettings) {
 
 }  // namespace
 }  // namespace scenario
+
+namespace scenario {
+namespace {
+
+TEST_F(Scenario, TheLoadingBarFillsOverTheLoadingScreen) {
+  Frames(1);
+  Tap("Canvas/MainMenuPanel/GoToGarage");
+  Tap("Canvas/VehicleSelectionPanel/Vehicles/Play 0");
+  EXPECT_TRUE(ScreenShowing("Canvas/LoadingPanel"));
+  Step(1.45);
+  EXPECT_NEAR(Get("Canvas/LoadingPanel/Progress")["fill"].get<double>(), 0.5, 0.05);
+  Step(1.6);
+  EXPECT_FALSE(ScreenShowing("Canvas/LoadingPanel")) << "the ride has started";
+}
+
+}  // namespace
+}  // namespace scenario
