@@ -9,6 +9,7 @@
 #include "content/game_scene.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
+#include "engine/physics/physics_world.h"
 #include "engine/core/random.h"
 #include "engine/input/input.h"
 #include "engine/platform/app_services.h"
@@ -57,8 +58,11 @@ Runtime::Runtime(RuntimeOptions options)
   services_.app = app_.get();
   services_.ads = ads_.get();
   services_.random = random_.get();
+  physics_ = std::make_unique<engine::PhysicsWorld>();
+  services_.physics = physics_.get();
 
   scene_ = std::make_unique<engine::Scene>(services_);
+  engine::AttachPhysics(*scene_, *physics_);
   if (options_.assemble)
     options_.assemble(*scene_);
   else

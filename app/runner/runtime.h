@@ -21,6 +21,7 @@ namespace engine {
 class AudioSystem;
 class AppServices;
 class Input;
+class PhysicsWorld;
 class Random;
 class Scene;
 class SettingsStore;
@@ -94,6 +95,7 @@ class Runtime {
   std::unique_ptr<engine::Random> random_;
   std::unique_ptr<engine::AppServices> app_;
   std::unique_ptr<engine::ads::StandInAdSdk> ads_;
+  std::unique_ptr<engine::PhysicsWorld> physics_;  // outlives the scene that uses it
   engine::Services services_;
   std::unique_ptr<engine::Scene> scene_;
   std::optional<engine::Vec2> screenSize_;

@@ -18,6 +18,13 @@ btTransform BodyPose(Vec3 position, Quat rotation, Vec3 com) {
   return ToBt(position + rotation * com, rotation);
 }
 
+// A rotating object reads its scale back with rounding noise: only a real change rebuilds.
+bool ScaleChanged(Vec3 now, Vec3 built) {
+  const Vec3 d = glm::abs(now - built);
+  const Vec3 limit = 1e-4f * glm::max(glm::abs(built), Vec3(1e-3f));
+  return d.x > limit.x || d.y > limit.y || d.z > limit.z;
+}
+
 btVector3 FreeAxes(Freeze set, Freeze x, Freeze y, Freeze z) {
   return btVector3(HasFreeze(set, x) ? 0 : 1, HasFreeze(set, y) ? 0 : 1, HasFreeze(set, z) ? 0 : 1);
 }
@@ -237,7 +244,7 @@ void WorldCore::SyncPoses() {
     const Mat4 matrix = t.LocalToWorldMatrix();
     if (matrix == state->lastMatrix) continue;
     state->lastMatrix = matrix;
-    if (t.LossyScale() != state->shape->scale) {
+    if (ScaleChanged(t.LossyScale(), state->shape->scale)) {
       ColliderChanged(*state->collider);
       scaled = true;
       continue;

@@ -51,6 +51,12 @@ void Collider::MarkChanged() {
 namespace {
 bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+bool GoodCenter(Vec3 v) {
+  if (Finite(v)) return true;
+  log::Error("physics: bad collider centre");
+  return false;
+}
+
 // Bad sizes come from data: log them and keep the last good value.
 bool GoodLength(float v, const char* what) {
   if (std::isfinite(v) && v >= 0) return true;
@@ -60,7 +66,7 @@ bool GoodLength(float v, const char* what) {
 }  // namespace
 
 void BoxCollider::SetCenter(Vec3 center) {
-  if (!Finite(center)) return;
+  if (!GoodCenter(center)) return;
   center_ = center;
   MarkChanged();
 }
@@ -75,7 +81,7 @@ void BoxCollider::SetSize(Vec3 size) {
 }
 
 void SphereCollider::SetCenter(Vec3 center) {
-  if (!Finite(center)) return;
+  if (!GoodCenter(center)) return;
   center_ = center;
   MarkChanged();
 }
@@ -87,7 +93,7 @@ void SphereCollider::SetRadius(float radius) {
 }
 
 void CapsuleCollider::SetCenter(Vec3 center) {
-  if (!Finite(center)) return;
+  if (!GoodCenter(center)) return;
   center_ = center;
   MarkChanged();
 }

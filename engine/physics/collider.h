@@ -3,9 +3,10 @@
 // The object's world scale applies to the shape. A trigger collider is touched by nothing: it
 // reports bodies entering and leaving it (Component::OnTriggerEnter / OnTriggerExit).
 //
-// Changes of shape values, of the trigger flag or of the object's layer take effect before the
-// next physics step or query. A collider lives in the scene's PhysicsWorld (Services::physics)
-// from OnEnable to OnDisable; in a scene without one it does nothing (and says so once).
+// Changes of shape values or of the trigger flag take effect before the next physics step or
+// query; a change of the object's layer (or of its transform) at the next step. A collider lives
+// in the scene's PhysicsWorld (Services::physics) from OnEnable to OnDisable; in a scene without
+// one it does nothing (and says so once).
 #pragma once
 
 #include "engine/core/math.h"

@@ -319,7 +319,8 @@ void WorldCore::WakeTouching(const btCollisionObject* object) {
     const btCollisionObject* other = m->getBody0() == object   ? m->getBody1()
                                      : m->getBody1() == object ? m->getBody0()
                                                                : nullptr;
-    if (other && !other->isStaticOrKinematicObject()) const_cast<btCollisionObject*>(other)->activate(true);
+    if (other && !other->isStaticOrKinematicObject())
+      const_cast<btCollisionObject*>(other)->activate(true);
   }
 }
 

@@ -30,11 +30,13 @@ bool ActorPasses(const Actor* a, const QueryFilter& f) {
   return (a->layers & f.mask.value) != 0;
 }
 bool ActorPasses(const btBroadphaseProxy* proxy, const QueryFilter& f) {
-  return ActorPasses(WorldCore::ActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)), f);
+  const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  return ActorPasses(WorldCore::ActorOf(object), f);
 }
 
 bool ColliderPasses(const ColliderState* c, const QueryFilter& f) {
-  return c && c->collider && f.mask.Contains(c->layer) && (f.hitTriggers || !c->collider->IsTrigger());
+  return c && c->collider && f.mask.Contains(c->layer) &&
+         (f.hitTriggers || !c->collider->IsTrigger());
 }
 
 ColliderState* ResolveHit(const WorldCore& core, const btCollisionObject* object,
@@ -76,9 +78,8 @@ class SweepHit final : public btCollisionWorld::ConvexResultCallback {
     ColliderState* c = ResolveHit(core_, r.m_hitCollisionObject, r.m_localShapeInfo);
     if (!ColliderPasses(c, filter_) || !(r.m_hitFraction > 0)) return m_closestHitFraction;
     if (best && r.m_hitFraction >= best->fraction) return m_closestHitFraction;
-    const btVector3 normal = normalInWorld ? r.m_hitNormalLocal
-                                           : r.m_hitCollisionObject->getWorldTransform().getBasis() *
-                                                 r.m_hitNormalLocal;
+    const btMatrix3x3& basis = r.m_hitCollisionObject->getWorldTransform().getBasis();
+    const btVector3 normal = normalInWorld ? r.m_hitNormalLocal : basis * r.m_hitNormalLocal;
     best = Found{float(r.m_hitFraction), c, normal, r.m_hitPointLocal};
     m_closestHitFraction = r.m_hitFraction;
     return m_closestHitFraction;

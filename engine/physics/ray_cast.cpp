@@ -67,8 +67,8 @@ class ShapeHit final : public btCollisionWorld::RayResultCallback {
     if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
     m_collisionObject = r.m_collisionObject;
-    normal = normalInWorld ? r.m_hitNormalLocal
-                           : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    const btMatrix3x3& basis = r.m_collisionObject->getWorldTransform().getBasis();
+    normal = normalInWorld ? r.m_hitNormalLocal : basis * r.m_hitNormalLocal;
     return m_closestHitFraction;
   }
   btVector3 normal{0, 1, 0};
@@ -113,9 +113,12 @@ class Caster final : public btBroadphaseRayCallback {
     if (type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE) {
       const btVector3 from = pose.invXform(from_);
       const btVector3 d = pose.getBasis().transpose() * (to_ - from_);
-      t = type == BOX_SHAPE_PROXYTYPE
-              ? RayBox(from, d, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), &normal)
-              : RaySphere(from, d, static_cast<const btSphereShape*>(shape)->getRadius(), &normal);
+      if (type == BOX_SHAPE_PROXYTYPE) {
+        const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+        t = RayBox(from, d, half, &normal);
+      } else {
+        t = RaySphere(from, d, static_cast<const btSphereShape*>(shape)->getRadius(), &normal);
+      }
       normal = pose.getBasis() * normal;
     } else {
       ShapeHit hit;

@@ -32,6 +32,18 @@ bool Good(Vec3 v, const char* what) {
   return false;
 }
 
+// The Bullet body, built first if the body is in a world but not built yet.
+btRigidBody* Built(BodyState* state, WorldCore* core) {
+  if (!state || !core) return nullptr;
+  if (!state->rb || state->dirty) core->SyncStructure();
+  return state->rb ? state->rb.get() : nullptr;
+}
+
+// Without building: for reads, and for settings that a build reads anyway.
+btRigidBody* Existing(const BodyState* state) {
+  return state && state->rb ? state->rb.get() : nullptr;
+}
+
 }  // namespace
 
 Rigidbody::~Rigidbody() {
@@ -51,18 +63,6 @@ void Rigidbody::OnEnable() {
 
 void Rigidbody::OnDisable() {
   if (world_ && state_) world_->Core().Unregister(*this);
-}
-
-// The Bullet body, built first if the body is in a world but not built yet.
-static btRigidBody* Built(BodyState* state, WorldCore* core) {
-  if (!state || !core) return nullptr;
-  if (!state->rb || state->dirty) core->SyncStructure();
-  return state->rb ? state->rb.get() : nullptr;
-}
-
-// Without building: for reads and for settings the build itself reads.
-static btRigidBody* Existing(const BodyState* state) {
-  return state && state->rb ? state->rb.get() : nullptr;
 }
 
 void Rigidbody::SetMass(float mass) {

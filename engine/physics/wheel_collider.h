@@ -14,7 +14,8 @@
 //     by its stiffness.
 //
 // A positive `steerAngle` (degrees) turns the wheel right, clockwise seen from above. The
-// values are plain fields, read every step. Sizes are metres, not scaled by the object.
+// values are plain fields, read every step. Sizes are metres, not scaled by the object. The
+// body it pushes is AttachedRigidbody().
 #pragma once
 
 #include "engine/core/math.h"
@@ -71,8 +72,6 @@ class WheelCollider final : public Collider {
   // Where to draw the wheel: on its suspension, steered and turned by its rolling.
   void GetWorldPose(Vec3* position, Quat* rotation) const;
   float Rpm() const;
-  // The vehicle body the wheel pushes; null when there is none.
-  Rigidbody* AttachedBody() const { return AttachedRigidbody(); }
 
  private:
   friend struct physics_detail::WorldCore;

@@ -152,7 +152,8 @@ void WorldCore::StepWheelsOf(BodyState& state, float dt) {
     // How fast the mount closes on the ground, along the ray: the body's speed across the
     // ground's normal. (Along the tilted suspension axis a fast car would read its forward speed
     // as compression and float up.)
-    const Vec3 mountVelocity = ToVec3(rb.getVelocityInLocalPoint(ToBt(k.mount) - com)) - groundVelocity;
+    const Vec3 mountVelocity =
+        ToVec3(rb.getVelocityInLocalPoint(ToBt(k.mount) - com)) - groundVelocity;
     const float closing =
         -glm::dot(mountVelocity, k.normal) / std::max(glm::dot(k.up, k.normal), 0.2f);
     const float preload = share * std::max(0.0f, -glm::dot(g, k.up));
@@ -163,7 +164,8 @@ void WorldCore::StepWheelsOf(BodyState& state, float dt) {
     const Quat steer = AngleAxis(w.steerAngle, Vec3Up());
     Vec3 forward = SafeNormalize(
         ProjectOnPlane(w.GetTransform().Rotation() * steer * Vec3Forward(), k.normal));
-    if (forward == Vec3Zero()) forward = SafeNormalize(ProjectOnPlane(w.GetTransform().Forward(), k.normal));
+    if (forward == Vec3Zero())  // steered straight into the ground's normal
+      forward = SafeNormalize(ProjectOnPlane(w.GetTransform().Forward(), k.normal));
     const Vec3 sideways = glm::cross(k.normal, forward);
     const Vec3 predicted = velocity + g * dt;
     const float along = glm::dot(velocity, forward);
@@ -173,7 +175,9 @@ void WorldCore::StepWheelsOf(BodyState& state, float dt) {
     const float drive = w.motorTorque / k.radius;
     const float resistMax = std::max(0.0f, w.brakeTorque) / k.radius + kRollingResistance * load;
     const float pushedAlong = EffectiveMass(rb, arm, forward, grounded);
-    const float afterDrive = glm::dot(predicted, forward) + drive * dt / pushedAlong;
+    // (A kinematic body meets no mass: it is never pushed, only read.)
+    const float afterDrive =
+        glm::dot(predicted, forward) + (pushedAlong > 0 ? drive * dt / pushedAlong : 0.0f);
     const float resist = -std::clamp(pushedAlong * afterDrive / dt, -resistMax, resistMax);
     const float demand = drive + resist;
     const WheelFrictionCurve& ff = w.forwardFriction;
@@ -185,16 +189,17 @@ void WorldCore::StepWheelsOf(BodyState& state, float dt) {
     const WheelFrictionCurve& sf = w.sidewaysFriction;
     const float sidewaysSlip = across / speed;
     const float sidewaysGrip = load * CurveValue(sf, sidewaysSlip) * sf.stiffness;
-    const float sidewaysForce =
-        std::clamp(-EffectiveMass(rb, arm, sideways, grounded) * glm::dot(predicted, sideways) / dt,
-                   -sidewaysGrip, sidewaysGrip);
+    const float pushedAcross = EffectiveMass(rb, arm, sideways, grounded);
+    const float sidewaysForce = std::clamp(-pushedAcross * glm::dot(predicted, sideways) / dt,
+                                           -sidewaysGrip, sidewaysGrip);
 
     if (dynamic) {
       // At the wheel's centre rather than the ground: less roll, so a car corners flat.
       const Vec3 force = k.up * load + forward * forwardForce + sideways * sidewaysForce;
       rb.applyForce(ToBt(force), ToBt(center) - com);
       if (groundBody && !groundBody->isStaticOrKinematicObject()) {
-        groundBody->applyForce(ToBt(-force), ToBt(k.point) - groundBody->getCenterOfMassPosition());
+        groundBody->applyForce(ToBt(-force),
+                               ToBt(k.point) - groundBody->getCenterOfMassPosition());
         groundBody->activate(true);
       }
     }
@@ -234,7 +239,8 @@ void WheelCollider::GetWorldPose(Vec3* position, Quat* rotation) const {
   const float extension = extension_ < 0 ? std::max(suspensionDistance, 0.0f) : extension_;
   if (position) *position = t.TransformPoint(center) - t.Up() * extension;
   if (rotation)
-    *rotation = t.Rotation() * AngleAxis(steerAngle, Vec3Up()) * AngleAxis(spinDegrees_, Vec3Right());
+    *rotation =
+        t.Rotation() * AngleAxis(steerAngle, Vec3Up()) * AngleAxis(spinDegrees_, Vec3Right());
 }
 
 float WheelCollider::Rpm() const { return spinSpeed_ * 60.0f / (2 * std::numbers::pi_v<float>); }

@@ -1,6 +1,7 @@
 // Bodies: falling and resting, teleports, kinematic pushing, forces, rotation conventions,
 // constraints, compound shapes from children, sleeping.
 #include <cmath>
+#include <memory>
 
 #include "engine/scene/game_object.h"
 #include "physics_scene.h"
@@ -69,7 +70,8 @@ TEST_F(BodiesTest, AKinematicBodyMovedByItsTransformPushesADynamicOne) {
     pusher.GetTransform().SetPosition(pusher.GetTransform().Position() + Vec3(0.05f, 0, 0));
     Steps(1);
   }
-  EXPECT_NEAR(pusher.GetTransform().Position().x, 1.75f, 1e-4f) << "nothing pushes a kinematic body";
+  EXPECT_NEAR(pusher.GetTransform().Position().x, 1.75f, 1e-4f)
+      << "nothing pushes a kinematic body";
   EXPECT_NEAR(pusher.GetTransform().Position().y, 0.5f, 1e-4f);
   EXPECT_GT(crate.GetTransform().Position().x, 2.2f) << "pushed ahead of the pusher";
 }
@@ -233,6 +235,22 @@ TEST_F(BodiesTest, BadValuesAreLoggedAndIgnored) {
   EXPECT_EQ(body.Mass(), 3);
   EXPECT_EQ(body.Velocity(), Vec3Zero());
   EXPECT_EQ(captured.Lines().size(), 2u);
+}
+
+TEST(PhysicsWorldLifetime, AWorldGoneFirstLetsGoOfItsComponents) {
+  log::SetStderrEnabled(false);
+  auto world = std::make_unique<PhysicsWorld>();
+  Scene scene(Services{.physics = world.get()});
+  AttachPhysics(scene, *world);
+  GameObject& cube = scene.CreateObject("Cube");
+  cube.AddComponent<BoxCollider>();
+  cube.AddComponent<Rigidbody>();
+  scene.RunFrame(Time::kFixedStep);
+  scene.SetPhysicsStep(nullptr);
+  world.reset();
+  scene.DestroyImmediate(cube);  // its teardown must not reach into the freed world
+  EXPECT_TRUE(scene.Roots().empty());
+  log::SetStderrEnabled(true);
 }
 
 }  // namespace

@@ -65,6 +65,20 @@ TEST_F(ContactsTest, ABodyPassingThroughATriggerEntersOnceAndLeavesOnce) {
   EXPECT_EQ(probe.dried, 1);
 }
 
+TEST_F(ContactsTest, ABodyAsleepInsideATriggerStaysInside) {
+  Ground();
+  Volume("Puddle", Vec3(0, 0.5f, 0), Vec3(4, 1, 4)).AddComponent<ContactJournal>(&j, "Puddle");
+  GameObject& crate = Box("Crate", Vec3(0, 0.6f, 0), Vec3One());
+  Rigidbody& body = Body(crate);
+  Seconds(5);
+  ASSERT_TRUE(body.IsSleeping());
+  EXPECT_EQ(j, (Journal{"Puddle enter Crate"}));
+  body.WakeUp();
+  crate.GetTransform().SetPosition(Vec3(10, 0.5f, 0));
+  Steps(2);
+  EXPECT_EQ(Count(j, "Puddle exit Crate"), 1);
+}
+
 TEST_F(ContactsTest, TriggerReactionsReachTheColliderObjectAndItsBodyObject) {
   Volume("Zone", Vec3(0, 1, 0), Vec3(2, 2, 2)).AddComponent<ContactJournal>(&j, "Zone");
   GameObject& car = scene.CreateObject("Car");
@@ -165,7 +179,8 @@ struct MatrixCase {
   float expectedY;
 };
 
-class CollisionMatrixTest : public ContactsTest, public ::testing::WithParamInterface<MatrixCase> {};
+class CollisionMatrixTest : public ContactsTest,
+                            public ::testing::WithParamInterface<MatrixCase> {};
 
 TEST_P(CollisionMatrixTest, IgnoredLayerPairsPassThroughEachOther) {
   world.IgnoreLayerCollision(8, 9, GetParam().ignored);

@@ -159,6 +159,9 @@ TEST_F(QueriesTest, ObjectScaleAndTransformMovesReachStaticColliders) {
   ASSERT_TRUE(world.Raycast(Vec3(81.5f, 10, 0), Vec3Down(), 50, &hit));
   EXPECT_EQ(NameOf(hit), "Slab");
   EXPECT_NEAR(hit.point.y, 1.5f, 1e-3f);
+  slab.GetComponent<BoxCollider>()->SetSize(Vec3(1, 3, 1));  // seen by the next query
+  ASSERT_TRUE(world.Raycast(Vec3(81.5f, 10, 0), Vec3Down(), 50, &hit));
+  EXPECT_NEAR(hit.point.y, 2.5f, 1e-3f);
 }
 
 TEST_F(QueriesTest, SphereAndCapsuleShapesHaveTheirSizes) {
