@@ -2,7 +2,6 @@
 // instancing keeps at one per mesh and material however many copies there are) and the frame
 // time, drawn offscreen (SDL's offscreen video driver: EGL with the software renderer, no
 // display needed). The distinct-meshes case is the same scene without sharing, for contrast.
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -17,6 +16,7 @@
 #include "engine/graphics/mesh_builder.h"
 #include "engine/graphics/mesh_renderer.h"
 #include "engine/graphics/render_settings.h"
+#include "engine/desktop/offscreen_gl.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
@@ -25,30 +25,6 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 
-class OffscreenGl {
- public:
-  OffscreenGl() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    window_ = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (window_) context_ = SDL_GL_CreateContext(window_);
-    if (context_) SDL_GL_MakeCurrent(window_, context_);
-  }
-  ~OffscreenGl() {
-    if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
-  bool Ok() const { return context_ != nullptr; }
-
- private:
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
-};
 
 // A grid of small low-poly boxes filling the view, lit by a sun, in fog.
 engine::Camera& BuildScene(engine::Scene& scene, int copies, bool shareMesh) {
@@ -76,7 +52,7 @@ engine::Camera& BuildScene(engine::Scene& scene, int copies, bool shareMesh) {
 
 void DrawCopies(benchmark::State& state, bool shareMesh) {
   engine::log::SetStderrEnabled(false);
-  OffscreenGl gl;  // outlives the renderer's GL objects
+  engine::OffscreenGl gl(kWidth, kHeight);  // outlives the renderer's GL objects
   if (!gl.Ok()) {
     state.SkipWithError("no OpenGL context");
     return;

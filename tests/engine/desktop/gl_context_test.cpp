@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include "gl_test_context.h"
 
 #include "engine/gl/gl_util.h"
@@ -7,7 +9,7 @@ namespace {
 
 TEST(GlContext, AnOffscreenContextClearsAndReadsBack) {
   GlTestContext context(64, 32);
-  if (!context.Ok()) GTEST_SKIP() << "no OpenGL context: " << SDL_GetError();
+  if (!context.Ok()) GTEST_SKIP() << "no OpenGL context: " << context.Error();
   glClearColor(1, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   const std::string pixels = gl::ReadPixels(64, 32);

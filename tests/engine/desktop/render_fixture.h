@@ -26,7 +26,7 @@ class RenderTest : public ::testing::Test {
   static constexpr int kWidth = 96, kHeight = 64;
 
   void SetUp() override {
-    if (!context_.Ok()) GTEST_SKIP() << "no OpenGL context: " << SDL_GetError();
+    if (!context_.Ok()) GTEST_SKIP() << "no OpenGL context: " << context_.Error();
     ASSERT_TRUE(renderer.Init());
     GameObject& eye = scene.CreateObject("Main Camera");
     eye.SetTag("MainCamera");

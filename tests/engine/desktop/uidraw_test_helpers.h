@@ -82,6 +82,7 @@ class UiDrawContext {
   ~UiDrawContext() { renderer_.reset(); }  // GL objects go while the context is current
 
   bool Ok() const { return gl_.Ok(); }
+  const char* Error() const { return gl_.Error(); }
   bool Initialised() const { return initialised_; }
   Vec2 Size() const { return {float(width_), float(height_)}; }
   ui::UiRenderer& Renderer() { return *renderer_; }
@@ -106,7 +107,7 @@ class UiDrawContext {
 
 #define UIDRAW_REQUIRE_CONTEXT(context)                                           \
   do {                                                                            \
-    if (!(context).Ok()) GTEST_SKIP() << "no OpenGL context: " << SDL_GetError(); \
+    if (!(context).Ok()) GTEST_SKIP() << "no OpenGL context: " << (context).Error(); \
     ASSERT_TRUE((context).Initialised());                                         \
   } while (0)
 
