@@ -195,4 +195,13 @@ Vec3 SafeNormalize(Vec3 v) {
   return v / length;
 }
 
+Mat4 TrsMatrix(Vec3 position, Quat rotation, Vec3 scale) {
+  Mat4 m = glm::mat4_cast(rotation);
+  m[0] *= scale.x;
+  m[1] *= scale.y;
+  m[2] *= scale.z;
+  m[3] = Vec4(position, 1.0f);
+  return m;
+}
+
 }  // namespace engine

@@ -19,16 +19,6 @@ Quat NormalizedOrIdentity(Quat q) {
   return q / length;
 }
 
-// Translation * rotation * scale as one matrix.
-Mat4 Trs(Vec3 position, Quat rotation, Vec3 scale) {
-  Mat4 m = glm::mat4_cast(rotation);
-  m[0] *= scale.x;
-  m[1] *= scale.y;
-  m[2] *= scale.z;
-  m[3] = Vec4(position, 1.0f);
-  return m;
-}
-
 }  // namespace
 
 // --- Hierarchy --------------------------------------------------------------------------------
@@ -190,7 +180,7 @@ Vec3 Transform::InverseTransformVector(Vec3 worldVector) const {
 }
 
 Mat4 Transform::LocalToWorldMatrix() const {
-  const Mat4 local = Trs(localPosition_, localRotation_, localScale_);
+  const Mat4 local = TrsMatrix(localPosition_, localRotation_, localScale_);
   return parent_ ? parent_->LocalToWorldMatrix() * local : local;
 }
 

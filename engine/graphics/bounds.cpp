@@ -4,15 +4,6 @@
 
 namespace engine {
 
-Mat4 TrsMatrix(Vec3 position, Quat rotation, Vec3 scale) {
-  Mat4 m = glm::mat4_cast(rotation);
-  m[0] *= scale.x;
-  m[1] *= scale.y;
-  m[2] *= scale.z;
-  m[3] = Vec4(position, 1.0f);
-  return m;
-}
-
 Bounds TransformBounds(const Mat4& transform, const Bounds& local) {
   if (local.Empty()) return local;
   const Vec3 center = Vec3(transform * Vec4(local.Center(), 1.0f));

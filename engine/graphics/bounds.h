@@ -33,8 +33,6 @@ struct Bounds {
   float DistanceTo(Vec3 point) const { return glm::length(ClosestPoint(point) - point); }
 };
 
-// The matrix of a pose: translate * rotate * scale, as transforms compose.
-Mat4 TrsMatrix(Vec3 position, Quat rotation, Vec3 scale);
 
 // The box holding `local` after the transform (looser than the turned box itself).
 Bounds TransformBounds(const Mat4& transform, const Bounds& local);
