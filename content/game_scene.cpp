@@ -19,6 +19,7 @@
 #include "engine/audio/audio.h"
 #include "engine/scene/scene.h"
 #include "game/canvas_handler.h"
+#include "packages/car_controller.h"
 #include "packages/minimap.h"
 #include "packages/vehicle_camera.h"
 
@@ -36,6 +37,41 @@ constexpr int kVehicles = 12;
 constexpr std::array<const char*, kVehicles> kVehicleNames = {
     "Hatchback", "City Taxi", "Pickup", "Street Bike", "Muscle", "Patrol",
     "Delivery Van", "Dirt Bike", "Coupe", "Off-Roader", "Racer", "Chopper"};
+
+// The car's touch pedals: the car is spawned after the HUD is built, so each press finds the
+// player car's controller then.
+class CarPedals : public engine::Component {
+  ENGINE_COMPONENT(CarPedals)
+ public:
+  Ref<canvas_handler> handler;
+
+  void Throttle(float amount) {
+    if (auto* car = Car()) car->SetThrottle(amount);
+  }
+  void Brake(float amount) {
+    if (auto* car = Car()) car->SetBrake(amount);
+  }
+  void Steer(float amount) {
+    if (auto* car = Car()) car->SetSteer(amount);
+  }
+  void Handbrake(bool held) {
+    if (auto* car = Car()) car->SetHandbrake(held);
+  }
+
+ private:
+  packages::CarController* Car() const {
+    return handler && handler->PlayerCar
+               ? handler->PlayerCar->GetComponent<packages::CarController>()
+               : nullptr;
+  }
+};
+
+ENGINE_REGISTER(CarPedals, c) {
+  c.Op("Throttle", &CarPedals::Throttle);
+  c.Op("Brake", &CarPedals::Brake);
+  c.Op("Steer", &CarPedals::Steer);
+  c.Op("Handbrake", &CarPedals::Handbrake);
+}
 
 template <class T>
 Ref<T> R(T& t) {
@@ -198,6 +234,18 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
                                      "MISSILE", pal::kStop, h, "ShotMissile").Object();
   carMissile.SetActive(false);
   h.missileShotBtnCar = O(carMissile);
+  auto& pedals = car.AddComponent<CarPedals>();
+  pedals.handler = Ref<canvas_handler>(&h);
+  ui.HoldButton(car, "CarThrottle", At({1, 0}, {-110, 120}, {120, 150}), "GAS", pal::kGo, pedals,
+                "Throttle", {1.0}, "Throttle", {0.0});
+  ui.HoldButton(car, "CarBrake", At({1, 0}, {-110, 290}, {110, 110}), "BRAKE", pal::kStop, pedals,
+                "Brake", {1.0}, "Brake", {0.0});
+  ui.HoldButton(car, "CarSteerLeft", At({0, 0}, {100, 110}, {120, 120}), "<", pal::kNeutral,
+                pedals, "Steer", {-1.0}, "Steer", {0.0});
+  ui.HoldButton(car, "CarSteerRight", At({0, 0}, {240, 110}, {120, 120}), ">", pal::kNeutral,
+                pedals, "Steer", {1.0}, "Steer", {0.0});
+  ui.HoldButton(car, "CarHandbrake", At({1, 0}, {-380, 250}, {100, 100}), "HAND", pal::kNeutral,
+                pedals, "Handbrake", {true}, "Handbrake", {false});
   car.SetActive(false);
 
   // Motorbike controls: hold buttons with their amounts while pressed.

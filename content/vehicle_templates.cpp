@@ -15,6 +15,9 @@
 #include "content/vehicle_models.h"
 #include "content/world.h"
 #include "engine/core/log.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/wheel_collider.h"
 #include "engine/scene/scene.h"
 #include "game/bike_gui.h"
 #include "game/canvas_handler.h"
@@ -33,12 +36,14 @@ using engine::Ref;
 using engine::Vec3;
 
 // Where the water respawn may put the vehicle back; placeholders until the city places them.
+// On the surface under them (roads at 0, grass a little lower), so a vehicle put there rests.
+constexpr float kGrass = -0.05f;
 constexpr std::array<Vec3, 6> kRespawnPoints = {{{0, 0, -30},
                                                  {150, 0, 0},
                                                  {-150, 0, 0},
                                                  {0, 0, 150},
-                                                 {400, 0, 400},
-                                                 {1060, 0, 1150}}};
+                                                 {400, kGrass, 400},
+                                                 {1060, kGrass, 1150}}};
 // Launch points, on either side of the nose.
 constexpr Vec3 kLeftSpot{-1.0f, 0.8f, 2.0f};
 constexpr Vec3 kRightSpot{1.0f, 0.8f, 2.0f};
@@ -47,6 +52,28 @@ constexpr Vec3 kEyeHeight{0, 1.7f, 0};
 // A missile's own flight and hit arrive with the missions; until then it is gone after this
 // long, so the next pair can be fired.
 constexpr double kMissileLifetime = 3;
+
+// Where the models' wheels are (content/vehicle_models.cpp draws them there) and the shells
+// around their bodies, root space.
+struct VehicleWheels {
+  int count;
+  float radius;
+  std::array<Vec3, 4> positions;
+  Vec3 shellSize;
+  Vec3 shellCenter;
+};
+
+VehicleWheels VehicleWheelLayout(bool bike) {
+  if (bike)
+    return {2, 0.34f, {{{0, 0.34f, 0.75f}, {0, 0.34f, -0.7f}}}, {0.4f, 0.6f, 1.5f},
+            {0, 0.75f, 0}};
+  return {4,
+          0.36f,
+          {{{-0.85f, 0.36f, 1.35f}, {0.85f, 0.36f, 1.35f}, {-0.85f, 0.36f, -1.35f},
+            {0.85f, 0.36f, -1.35f}}},
+          {1.8f, 0.7f, 4.2f},
+          {0, 0.8f, 0}};
+}
 
 // Owns the templates for as long as the scene, since the controller keeps pointers to them.
 class TemplateShelf : public engine::Component {
@@ -95,11 +122,42 @@ GameObject& Child(GameObject& parent, const char* name, Vec3 localPosition) {
   return child;
 }
 
+// The body, its shell and its wheels. The root stands on the ground: the wheels' mounts sit
+// half their travel above the model's wheel centres, so at rest the drawn wheels touch the road.
+void AddVehicleBody(GameObject& root, bool bike) {
+  const VehicleWheels wheels = VehicleWheelLayout(bike);
+  auto& body = root.AddComponent<engine::Rigidbody>();
+  body.SetMass(bike ? 250.0f : 1200.0f);
+  // Low, so the car does not roll over in a corner.
+  body.SetCenterOfMass(Vec3(0, wheels.radius, 0));
+  // A bike on two wheels would fall over: it keeps upright and only turns on its heading; the
+  // rider's lean is drawn.
+  if (bike) body.SetConstraints(engine::Freeze::RotationX | engine::Freeze::RotationZ);
+  auto& shell = root.AddComponent<engine::BoxCollider>();
+  shell.SetSize(wheels.shellSize);
+  shell.SetCenter(wheels.shellCenter);
+  const engine::JointSpring spring;
+  const float travel = engine::WheelCollider{}.suspensionDistance;
+  for (int i = 0; i < wheels.count; ++i) {
+    const Vec3 at = wheels.positions[std::size_t(i)];
+    GameObject& o = root.GetScene().CreateObject("Wheel " + std::to_string(i), &root);
+    o.GetTransform().SetLocalPosition(at + Vec3(0, travel * spring.targetPosition, 0));
+    auto& wheel = o.AddComponent<engine::WheelCollider>();
+    wheel.radius = wheels.radius;
+    if (bike) {
+      // The default springs suit a car's share of weight per wheel; a bike's is about half.
+      wheel.suspensionSpring.spring = 14000;
+      wheel.suspensionSpring.damper = 1900;
+    }
+  }
+}
+
 engine::Template MakeVehicleTemplate(int vehicle, const BikeGauges& gauges) {
   const bool bike = IsMotorbike(vehicle);
   return {"Vehicle " + std::to_string(vehicle), [vehicle, bike, gauges](GameObject& root) {
             root.SetTag("Player");
             AddVehicleModel(root, vehicle, bike);
+            AddVehicleBody(root, bike);
             if (bike) {
               root.AddComponent<packages::BikeController>();
               auto& gui = root.AddComponent<game::BikeGUI>();
@@ -125,8 +183,12 @@ engine::Template MakeVehicleTemplate(int vehicle, const BikeGauges& gauges) {
 engine::Template MakeCharacterTemplate(game::canvas_handler& h) {
   return {"PlayerCharacter", [&h](GameObject& root) {
             root.SetTag("PlayerCollider");
-            root.AddComponent<packages::FirstPersonController>();
+            auto& walker = root.AddComponent<packages::FirstPersonController>();
             AddCharacterModel(root);
+            auto& capsule = root.AddComponent<engine::CapsuleCollider>();
+            capsule.SetRadius(walker.radius);
+            capsule.SetHeight(kEyeHeight.y + 0.1f);
+            capsule.SetCenter(Vec3(0, (kEyeHeight.y + 0.1f) * 0.5f, 0));
             GameObject& camera = Child(root, "FirstPersonCamera", kEyeHeight);
             AddGameCamera(camera);
             auto& cameraSwitch = root.AddComponent<packages::CharacterCameraSwitch>();

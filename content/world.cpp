@@ -12,6 +12,8 @@
 #include "engine/graphics/mesh_renderer.h"
 #include "engine/graphics/procedural_textures.h"
 #include "engine/graphics/render_settings.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/layers.h"
 #include "engine/scene/scene.h"
 
 namespace content {
@@ -24,9 +26,11 @@ using engine::Vec3;
 
 namespace {
 
+constexpr int kRoadLayerNumber = 8;
 constexpr float kRoadWidth = 14;     // two lanes each way
 constexpr float kRoadLength = 900;
 constexpr int kBuildings = 48;
+constexpr float kSlabDepth = 1;  // of the ground's and the roads' colliders, below their surface
 
 engine::MeshRenderer& Draw(GameObject& o, engine::Mesh mesh,
                            std::shared_ptr<const engine::Material> material) {
@@ -40,6 +44,15 @@ std::shared_ptr<const engine::Material> Textured(const engine::Texture& texture)
   auto material = std::make_shared<engine::Material>();
   material->texture = std::make_shared<const engine::Texture>(texture);
   return material;
+}
+
+// The layer of road surfaces, named once here at scene assembly.
+int RoadLayer() {
+  static const int layer = [] {
+    engine::LayerNames::SetLayerName(kRoadLayerNumber, "Road");
+    return kRoadLayerNumber;
+  }();
+  return layer;
 }
 
 }  // namespace
@@ -70,6 +83,11 @@ void BuildWorld(GameObject& world, GameObject& mainCamera, engine::Random& rando
   GameObject& ground = scene.CreateObject("Ground", &world);
   ground.GetTransform().SetPosition(Vec3(0, -0.05f, 0));
   Draw(ground, MeshBuilder::Plane(Vec2(2400, 2400), Hex(0x6d8f55)), nullptr);
+  auto& groundSlab = ground.AddComponent<engine::BoxCollider>();
+  groundSlab.SetSize(Vec3(2400, kSlabDepth, 2400));
+  groundSlab.SetCenter(Vec3(0, -kSlabDepth * 0.5f, 0));
+
+  const int roadLayer = RoadLayer();
 
   const auto road = Textured(engine::MakeRoadTexture({}));
   for (int axis = 0; axis < 2; ++axis) {
@@ -82,6 +100,12 @@ void BuildWorld(GameObject& world, GameObject& mainCamera, engine::Random& rando
     style.uvLength = kRoadWidth;
     Draw(strip, MeshBuilder::Strip(path, style), road);
     strip.GetTransform().SetPosition(Vec3(0, axis * 0.01f, 0));  // the crossing does not flicker
+    strip.SetLayer(roadLayer);
+    auto& slab = strip.AddComponent<engine::BoxCollider>();
+    slab.SetSize(axis == 0 ? Vec3(kRoadWidth, kSlabDepth, kRoadLength)
+                           : Vec3(kRoadLength, kSlabDepth, kRoadWidth));
+    // Both surfaces at y = 0 to the wheels: the strip lifted above for drawing is no kerb.
+    slab.SetCenter(Vec3(0, -kSlabDepth * 0.5f - axis * 0.01f, 0));
   }
 
   // Blocks set back from both roads, heights and wall colours from the seed.
@@ -105,6 +129,7 @@ void BuildWorld(GameObject& world, GameObject& mainCamera, engine::Random& rando
     GameObject& block = scene.CreateObject("Building " + std::to_string(i), &blocks);
     block.GetTransform().SetPosition(at + Vec3(0, height * 0.5f, 0));
     Draw(block, MeshBuilder::Box(size), Textured(engine::MakeWindowTexture(facade)));
+    block.AddComponent<engine::BoxCollider>().SetSize(size);
   }
 }
 

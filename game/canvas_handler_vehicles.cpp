@@ -6,6 +6,7 @@
 #include "ads/admob_manager.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/scene/scene.h"
 #include "engine/settings/settings_store.h"
 #include "game/canvas_handler.h"
@@ -255,8 +256,14 @@ void canvas_handler::ReSpawn() {
                          : std::numeric_limits<float>::infinity();
       if (point && (nearest < 0 || Dist[temp] < Dist[nearest])) nearest = temp;
     }
-    if (nearest >= 0)
+    if (nearest >= 0) {
       PlayerCar->GetTransform().SetPosition(Respawn_Objects[nearest]->GetTransform().Position());
+      // The fall's speed stays in the sea: the vehicle starts again at rest.
+      if (auto* body = PlayerCar->GetComponent<engine::Rigidbody>()) {
+        body->SetVelocity(engine::Vec3(0));
+        body->SetAngularVelocity(engine::Vec3(0));
+      }
+    }
   }
   SetVehicleCameraEnabled(true);
   SetVehicleDrag(PlayerisBike ? kBikeDrag : kCarDrag);

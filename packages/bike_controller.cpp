@@ -4,7 +4,12 @@
 #include <cmath>
 
 #include "engine/core/math.h"
+#include "engine/input/input.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/wheel_collider.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/services.h"
+#include "engine/scene/time.h"
 
 namespace packages {
 
@@ -25,11 +30,15 @@ ENGINE_REGISTER(BikeController, c) {
   c.Op("SetGear", &B::SetGear);
   c.Op("SetEngineRpm", &B::SetEngineRpm);
   c.Op("SetShiftPower", &B::SetShiftPower);
+  c.Op("ClearReadouts", &B::ClearReadouts);
 }
 
 namespace {
 // Inputs come from buttons and the automation channel: a NaN must not stick in the controls.
 float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+constexpr float kMsToKmh = 3.6f;
+constexpr float kDirectionChangeSpeed = 1.0f;  // m/s: slower, a pedal against the motion reverses
+constexpr float kLeanPerSecond = 90;           // degrees: how fast the model leans over
 }  // namespace
 
 void BikeController::AccelerateForward(float amount) {
@@ -51,16 +60,101 @@ void BikeController::ResetBike() {
   const float heading = t.EulerAngles().y;
   t.SetPosition(t.Position() + engine::Vec3(0, kResetLift, 0));
   t.SetEulerAngles({0, heading, 0});
+  if (auto* body = Object().GetComponent<engine::Rigidbody>()) {
+    body->SetVelocity(engine::Vec3Zero());
+    body->SetAngularVelocity(engine::Vec3Zero());
+  }
   speed_ = 0;
+  if (speedOverride_) speedOverride_ = 0.0f;
 }
 
 void BikeController::ToggleRider() { riderOn = !riderOn; }
 
-void BikeController::SetSpeed(float kmh) { speed_ = std::fabs(Finite(kmh)); }
+void BikeController::SetSpeed(float kmh) { speedOverride_ = std::fabs(Finite(kmh)); }
 
-void BikeController::SetGear(int gear) { gear_ = gear; }
+void BikeController::SetGear(int gear) { gearOverride_ = gear; }
 
-void BikeController::SetEngineRpm(float rpm) { rpm_ = Finite(rpm); }
+void BikeController::SetEngineRpm(float rpm) { rpmOverride_ = Finite(rpm); }
+
+void BikeController::ClearReadouts() {
+  speedOverride_.reset();
+  gearOverride_.reset();
+  rpmOverride_.reset();
+}
+
+void BikeController::FixedUpdate() {
+  // Without a world the body does not move; the stored inputs and readouts stay as they are.
+  if (!GetServices().physics) return;
+  Simulate(GetTime().deltaTime);
+}
+
+void BikeController::Simulate(float dt) {
+  auto* body = Object().GetComponent<engine::Rigidbody>();
+  if (!body || dt <= 0) return;
+  teleportGuard_.Step(GetTransform(), *body, dt);
+  if (bodyDrag != appliedDrag_) {
+    body->SetDrag(bodyDrag);
+    appliedDrag_ = bodyDrag;
+  }
+  float forward = accelerateForward - accelerateBackward;
+  float turn = steer;
+  bool boost = shiftPressed;
+  bool brake = brakePressed;
+  const engine::Input* input = GetServices().input;
+  if (riderOn && input) {
+    forward += input->GetAxis("Vertical") + input->GetAxis("Throttle") - input->GetAxis("Brake");
+    turn += input->GetAxis("Horizontal");
+    boost = boost || input->GetKey(engine::Key::LeftShift);
+    brake = brake || input->GetKey(engine::Key::Space);
+  }
+  forward = std::clamp(Finite(forward), -1.0f, 1.0f);
+  turn = std::clamp(Finite(turn), -1.0f, 1.0f);
+  if (!riderOn) {
+    forward = turn = 0;
+    boost = false;
+  }
+  boost = boost && shiftPower_ > 0 && forward > 0;
+  shiftPower_ = std::clamp(shiftPower_ + (boost ? -shiftDrain : shiftRefill) * dt, 0.0f, 100.0f);
+
+  const float along = glm::dot(body->Velocity(), GetTransform().Forward());
+  speed_ = glm::length(body->Velocity()) * kMsToKmh;
+  const float kmh = std::fabs(along) * kMsToKmh;
+  float motor = 0;
+  float brakeAmount = brake || !riderOn ? 1.0f : 0.0f;
+  if (forward > 0) {
+    if (along < -kDirectionChangeSpeed) brakeAmount = std::max(brakeAmount, forward);
+    else if (kmh < topSpeed) motor = motorTorque * forward * (boost ? boostFactor : 1);
+  } else if (forward < 0) {
+    if (along > kDirectionChangeSpeed) brakeAmount = std::max(brakeAmount, -forward);
+    else motor = motorTorque * reverseFactor * forward;
+  }
+  const float fastness = std::clamp(kmh / topSpeed, 0.0f, 1.0f);
+  const float steerAngle =
+      turn * (maxSteerAngle + (highSpeedSteerAngle - maxSteerAngle) * fastness);
+
+  wheels_.clear();
+  Object().GetComponentsInChildren(wheels_);
+  for (engine::WheelCollider* wheel : wheels_) {
+    const bool front = wheel->GetTransform().LocalPosition().z + wheel->center.z > 0;
+    wheel->steerAngle = front ? steerAngle : 0.0f;
+    wheel->motorTorque = front ? 0.0f : motor;
+    wheel->brakeTorque = brakeTorque * brakeAmount;
+  }
+
+  // Readouts: gears by speed bands, the revs climbing through each band.
+  gear_ = along < -kDirectionChangeSpeed || kmh < 1 ? 0
+                                                    : std::min(kGears, 1 + int(kmh / kGearBand));
+  const float band = gear_ == 0 ? kmh / kGearBand
+                                : std::clamp((kmh - (gear_ - 1) * kGearBand) / kGearBand, 0.0f, 1.0f);
+  rpm_ = idleRpm + (maxRpm - idleRpm) * std::clamp(band, 0.0f, 1.0f) * (riderOn ? 1.0f : 0.0f);
+
+  // The rider leans into the turn, more the faster the bike goes.
+  const float targetLean = -turn * maxLean * std::clamp(kmh / 40, 0.0f, 1.0f);
+  const float maxChange = kLeanPerSecond * dt;
+  lean_ += std::clamp(targetLean - lean_, -maxChange, maxChange);
+  if (engine::GameObject* model = Object().FindChild("Model"))
+    model->GetTransform().SetLocalRotation(engine::AngleAxis(lean_, engine::Vec3Forward()));
+}
 
 void BikeController::SetShiftPower(float power) {
   shiftPower_ = std::clamp(Finite(power), 0.0f, 100.0f);

@@ -2,12 +2,23 @@
 // forward and backward, steering, the shift (boost) button, the brake button, a reset to upright,
 // the rider getting on and off, and the readouts of speed, gear, engine rpm and shift power.
 //
-// For now the inputs are stored and the readouts are values that tests and tools set: no wheels,
-// no forces, no leaning rider. The physics-based controller replaces the insides of these calls,
-// not the calls.
+// The bike is a Rigidbody on two WheelColliders (children; the one in front steers, the one
+// behind drives), kept upright by its body's constraints; the child "Model" leans into turns.
+// The inputs are the calls below (the touch buttons) and the Input axes "Vertical",
+// "Throttle", "Brake", "Horizontal", with LeftShift for the shift (boost) and Space for the
+// brake. The readouts come from the body's motion; the Set... calls fix one for tests and tools
+// (ClearReadouts gives them back). Without a physics world nothing is simulated.
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "engine/scene/component.h"
+#include "packages/teleport_guard.h"
+
+namespace engine {
+class WheelCollider;
+}
 
 namespace packages {
 
@@ -26,6 +37,21 @@ class BikeController : public engine::Component {
   // Drag of the bike's body; the game raises it to stop a bike that fell into water or ran dry.
   float bodyDrag = 0;
 
+  float motorTorque = 260;       // N*m on the rear wheel at full throttle
+  float boostFactor = 1.7f;      // motor torque while shifting
+  float reverseFactor = 0.4f;
+  float brakeTorque = 700;       // N*m on each wheel
+  float maxSteerAngle = 25;      // degrees at a standstill
+  float highSpeedSteerAngle = 6;  // degrees at topSpeed
+  float topSpeed = 160;          // km/h
+  float maxLean = 30;            // degrees the model leans into a turn
+  float shiftDrain = 25;         // shift power a second while boosting
+  float shiftRefill = 10;        // shift power a second otherwise
+  float idleRpm = 1000;
+  float maxRpm = 9000;
+  static constexpr int kGears = 5;
+  static constexpr float kGearBand = 30;  // km/h per gear
+
   void AccelerateForward(float amount);
   void AccelerateBackward(float amount);
   void Steer(float amount);
@@ -37,24 +63,37 @@ class BikeController : public engine::Component {
   void ToggleRider();
 
   // Speed in km/h, never negative.
-  float Speed() const { return speed_; }
+  float Speed() const { return speedOverride_ ? *speedOverride_ : speed_; }
   // 0 is neutral; reversing reads as gear 0 with speed.
-  int Gear() const { return gear_; }
-  float EngineRpm() const { return rpm_; }
+  int Gear() const { return gearOverride_ ? *gearOverride_ : gear_; }
+  float EngineRpm() const { return rpmOverride_ ? *rpmOverride_ : rpm_; }
   // Boost left, 0..100.
   float ShiftPower() const { return shiftPower_; }
 
-  // Readouts until the physics computes them.
+  // Test seams: each fixes its readout until ClearReadouts. The shift power is a reserve, not
+  // a readout: setting it sets the reserve.
   void SetSpeed(float kmh);
   void SetGear(int gear);
   void SetEngineRpm(float rpm);
   void SetShiftPower(float power);
+  void ClearReadouts();
+
+  void FixedUpdate() override;
 
  private:
+  void Simulate(float dt);
+
   float speed_ = 0;
   int gear_ = 0;
   float rpm_ = 0;
   float shiftPower_ = 100;
+  std::optional<float> speedOverride_;
+  std::optional<int> gearOverride_;
+  std::optional<float> rpmOverride_;
+  float lean_ = 0;
+  float appliedDrag_ = -1;
+  TeleportGuard teleportGuard_;
+  std::vector<engine::WheelCollider*> wheels_;
 };
 
 }  // namespace packages

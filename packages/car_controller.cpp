@@ -1,9 +1,15 @@
 #include "packages/car_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/math.h"
+#include "engine/input/input.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/wheel_collider.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/services.h"
+#include "engine/scene/time.h"
 
 namespace packages {
 
@@ -14,7 +20,21 @@ ENGINE_REGISTER(CarController, c) {
   c.Op("ResetCar", &C::ResetCar);
   c.Op("Speed", &C::Speed);
   c.Op("SetSpeed", &C::SetSpeed);
+  c.Op("ClearSpeed", &C::ClearSpeed);
+  c.Op("SetThrottle", &C::SetThrottle);
+  c.Op("SetBrake", &C::SetBrake);
+  c.Op("SetSteer", &C::SetSteer);
+  c.Op("SetHandbrake", &C::SetHandbrake);
 }
+
+namespace {
+constexpr float kMsToKmh = 3.6f;
+// Below this (m/s along the car) a pedal against the motion drives the other way instead of
+// braking.
+constexpr float kDirectionChangeSpeed = 1.0f;
+// Inputs come from buttons and the automation channel: a NaN must not stick in the controls.
+float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+}  // namespace
 
 CarPackageSettings& CarSettings() {
   static CarPackageSettings settings;
@@ -30,11 +50,83 @@ void CarController::ResetCar() {
   const float heading = t.EulerAngles().y;
   t.SetPosition(t.Position() + engine::Vec3(0, kResetLift, 0));
   t.SetEulerAngles({0, heading, 0});
-  speed_ = 0;
+  if (auto* body = Object().GetComponent<engine::Rigidbody>()) {
+    body->SetVelocity(engine::Vec3Zero());
+    body->SetAngularVelocity(engine::Vec3Zero());
+  }
+  if (speedOverride_) speedOverride_ = 0.0f;
 }
 
-void CarController::SetSpeed(float kmh) {
-  speed_ = std::isfinite(kmh) ? std::fabs(kmh) : 0.0f;
+void CarController::SetThrottle(float amount) { touchThrottle_ = std::clamp(Finite(amount), 0.0f, 1.0f); }
+void CarController::SetBrake(float amount) { touchBrake_ = std::clamp(Finite(amount), 0.0f, 1.0f); }
+void CarController::SetSteer(float amount) { touchSteer_ = std::clamp(Finite(amount), -1.0f, 1.0f); }
+void CarController::SetHandbrake(bool held) { touchHandbrake_ = held; }
+
+float CarController::Speed() const {
+  if (speedOverride_) return *speedOverride_;
+  const auto* body = Object().GetComponent<engine::Rigidbody>();
+  return body ? glm::length(body->Velocity()) * kMsToKmh : 0.0f;
+}
+
+void CarController::SetSpeed(float kmh) { speedOverride_ = std::fabs(Finite(kmh)); }
+
+CarController::Drive CarController::ReadDrive() const {
+  Drive d;
+  d.forward = touchThrottle_ - touchBrake_;
+  d.steer = touchSteer_;
+  d.handbrake = touchHandbrake_;
+  if (const engine::Input* input = GetServices().input) {
+    d.forward += input->GetAxis("Vertical") + input->GetAxis("Throttle") - input->GetAxis("Brake");
+    d.steer += input->GetAxis("Horizontal");
+    d.handbrake = d.handbrake || input->GetKey(engine::Key::Space);
+    d.boost = input->GetKey(engine::Key::LeftShift);
+  }
+  d.forward = std::clamp(Finite(d.forward), -1.0f, 1.0f);
+  d.steer = std::clamp(Finite(d.steer), -1.0f, 1.0f);
+  return d;
+}
+
+void CarController::FixedUpdate() {
+  auto* body = Object().GetComponent<engine::Rigidbody>();
+  if (!body) return;
+  teleportGuard_.Step(GetTransform(), *body, GetTime().deltaTime);
+  if (bodyDrag != appliedDrag_) {
+    body->SetDrag(bodyDrag);
+    appliedDrag_ = bodyDrag;
+  }
+  // Nobody driving, or the engine off: no motor, and the car stays where it was left.
+  Drive drive;
+  if (canControl && engineRunning) drive = ReadDrive();
+  ApplyToWheels(drive, *body);
+}
+
+void CarController::ApplyToWheels(const Drive& drive, engine::Rigidbody& body) {
+  wheels_.clear();
+  Object().GetComponentsInChildren(wheels_);
+  const bool driving = canControl && engineRunning;
+  const float along = glm::dot(body.Velocity(), GetTransform().Forward());
+  const float kmh = std::fabs(along) * kMsToKmh;
+
+  float motor = 0;
+  float brake = driving ? 0.0f : brakeTorque;
+  if (drive.forward > 0) {
+    if (along < -kDirectionChangeSpeed) brake = brakeTorque * drive.forward;
+    else if (kmh < topSpeed) motor = motorTorque * drive.forward * (drive.boost ? boostFactor : 1);
+  } else if (drive.forward < 0) {
+    if (along > kDirectionChangeSpeed) brake = brakeTorque * -drive.forward;
+    else motor = motorTorque * reverseFactor * drive.forward;
+  }
+  const float fastness = std::clamp(kmh / topSpeed, 0.0f, 1.0f);
+  const float steer =
+      drive.steer * (maxSteerAngle + (highSpeedSteerAngle - maxSteerAngle) * fastness);
+
+  for (engine::WheelCollider* wheel : wheels_) {
+    const bool front = wheel->GetTransform().LocalPosition().z + wheel->center.z > 0;
+    wheel->steerAngle = front ? steer : 0.0f;
+    wheel->motorTorque = front ? 0.0f : motor;
+    wheel->brakeTorque = brake + (!front && drive.handbrake ? handbrakeTorque : 0.0f);
+    if (!front && drive.handbrake) wheel->motorTorque = 0;
+  }
 }
 
 }  // namespace packages

@@ -1,13 +1,23 @@
-// The player car controller of the vehicle physics package, as the game drives it: engine start
-// and stop, whether the driver may steer, a reset to upright, the speed readout and the package's
-// global settings.
+// The player car controller of the vehicle physics package: engine start and stop, whether the
+// driver may steer, a reset to upright, the speed readout and the package's global settings.
 //
-// For now it keeps flags and stored values only: no wheels, no forces. `speed` is what the body
-// would measure; until the physics drives the car, tests and tools set it (SetSpeed). The
-// physics-based controller replaces the insides of these calls, not the calls.
+// The car is a Rigidbody on WheelColliders (children of the car); each physics step the
+// controller turns the driver's inputs into motor, brake and steer values of the wheels. Wheels
+// in front of the car's centre steer, the ones behind it drive. The inputs are the Input axes
+// ("Vertical", "Throttle", "Brake", "Horizontal"), the keys Space (handbrake) and LeftShift
+// (boost), and the touch pedals (SetThrottle and friends), added together.
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "engine/scene/component.h"
+#include "packages/teleport_guard.h"
+
+namespace engine {
+class Rigidbody;
+class WheelCollider;
+}  // namespace engine
 
 namespace packages {
 
@@ -31,18 +41,55 @@ class CarController : public engine::Component {
   // Drag of the car's body; the game raises it to stop a car that fell into water.
   float bodyDrag = 0.05f;
 
+  float motorTorque = 900;       // N*m on each driven wheel at full throttle
+  float boostFactor = 1.6f;      // motor torque while boosting
+  float reverseFactor = 0.5f;    // motor torque backwards
+  float brakeTorque = 2500;      // N*m on each wheel at full brake
+  float handbrakeTorque = 4000;  // N*m on the driven wheels
+  float maxSteerAngle = 30;      // degrees, at a standstill
+  float highSpeedSteerAngle = 10;  // degrees, at topSpeed
+  float topSpeed = 180;          // km/h; no more motor beyond it
+
   // Also the "StartEngine" message the game sends a car it gets into.
   void StartEngine();
   void KillEngine();
-  // Upright on its heading, lifted a little so the wheels come down clear of the ground.
+  // Upright on its heading, lifted a little so the wheels come down clear of the ground, and
+  // at rest.
   void ResetCar();
 
-  // Speed in km/h, never negative.
-  float Speed() const { return speed_; }
+  // Touch pedals: amounts 0..1 (steer -1..1), held until set again.
+  void SetThrottle(float amount);
+  void SetBrake(float amount);
+  void SetSteer(float amount);
+  void SetHandbrake(bool held);
+
+  // Speed in km/h, never negative: the body's, or the value of SetSpeed while one is set.
+  float Speed() const;
+  // Test seam: tests and tools fix the readout without driving; ClearSpeed gives it back to
+  // the body.
   void SetSpeed(float kmh);
+  void ClearSpeed() { speedOverride_.reset(); }
+
+  void FixedUpdate() override;
 
  private:
-  float speed_ = 0;
+  struct Drive {
+    float forward = 0;  // -1..1
+    float steer = 0;    // -1..1
+    bool handbrake = false;
+    bool boost = false;
+  };
+  Drive ReadDrive() const;
+  void ApplyToWheels(const Drive& drive, engine::Rigidbody& body);
+
+  std::optional<float> speedOverride_;
+  float touchThrottle_ = 0;
+  float touchBrake_ = 0;
+  float touchSteer_ = 0;
+  bool touchHandbrake_ = false;
+  float appliedDrag_ = -1;
+  TeleportGuard teleportGuard_;
+  std::vector<engine::WheelCollider*> wheels_;  // refreshed every step: children may change
 };
 
 }  // namespace packages

@@ -1,5 +1,13 @@
 #include "packages/first_person_controller.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/input/input.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene/services.h"
+#include "engine/scene/time.h"
+
 namespace packages {
 
 float LookSensitivity::horizontal = 2;
@@ -7,11 +15,126 @@ float LookSensitivity::vertical = 2;
 
 ENGINE_REGISTER(FirstPersonController, c) {
   c.Op("ShotABulletAnim", &FirstPersonController::ShotABulletAnim);
+  c.Op("IsGrounded", &FirstPersonController::IsGrounded);
 }
 
 ENGINE_REGISTER(CharacterCameraSwitch, c) {}
 
+namespace {
+constexpr float kStepHeight = 0.4f;   // ground this far above the feet is stepped onto
+constexpr float kGroundProbe = 0.3f;  // below the feet: still standing while walking down
+constexpr float kChestHeight = 1.1f;  // where the wall ray starts
+constexpr float kMaxFallSpeed = 50;
+float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+}  // namespace
+
 void FirstPersonController::ShotABulletAnim() { ++shotsFired; }
+
+engine::GameObject* FirstPersonController::Camera() const {
+  return Object().FindChild("FirstPersonCamera");
+}
+
+void FirstPersonController::Start() {
+  if (engine::GameObject* camera = Camera())
+    eyeHeight_ = camera->GetTransform().LocalPosition().y;
+}
+
+void FirstPersonController::Update() {
+  const engine::Input* input = GetServices().input;
+  const float dt = GetTime().deltaTime;
+  if (!input || dt <= 0) return;
+  Look(*input);
+  const engine::Vec3 before = GetTransform().Position();
+  const engine::Vec3 step = Walk(*input, dt);
+  GetTransform().SetPosition(before + step);
+  if (grounded_ && input->GetKeyDown(engine::Key::Space)) {
+    verticalSpeed_ = jumpSpeed;
+    grounded_ = false;
+  }
+  Fall(dt);
+  Bob(grounded_ ? glm::length(step) : 0.0f);
+}
+
+void FirstPersonController::Look(const engine::Input& input) {
+  const float yaw = Finite(input.GetAxis("Mouse X")) * LookSensitivity::horizontal;
+  if (yaw != 0) {
+    engine::Transform& t = GetTransform();
+    t.SetRotation(engine::AngleAxis(yaw, engine::Vec3Up()) * t.Rotation());
+  }
+  engine::GameObject* camera = Camera();
+  const float tilt = Finite(input.GetAxis("Mouse Y")) * LookSensitivity::vertical;
+  if (!camera || tilt == 0) return;
+  // Mouse up looks up: a negative turn about the camera's right axis.
+  pitch_ = std::clamp(pitch_ - tilt, -maxPitch, maxPitch);
+  camera->GetTransform().SetLocalRotation(engine::AngleAxis(pitch_, engine::Vec3Right()));
+}
+
+engine::Vec3 FirstPersonController::Walk(const engine::Input& input, float dt) {
+  const engine::Transform& t = GetTransform();
+  engine::Vec3 forward = t.Forward();
+  forward.y = 0;
+  if (glm::length(forward) < 1e-4f) return engine::Vec3Zero();
+  forward = glm::normalize(forward);
+  const engine::Vec3 right(forward.z, 0, -forward.x);
+  engine::Vec3 wish = forward * Finite(input.GetAxis("Vertical")) +
+                      right * Finite(input.GetAxis("Horizontal"));
+  const float amount = glm::length(wish);
+  if (amount < 1e-3f) return engine::Vec3Zero();
+  if (amount > 1) wish /= amount;
+  const bool running = input.GetKey(engine::Key::LeftShift);
+  const engine::Vec3 step = wish * (running ? runSpeed : walkSpeed) * dt;
+  engine::PhysicsWorld* world = GetServices().physics;
+  if (!world) return step;
+  const float length = glm::length(step);
+  engine::RaycastHit hit;
+  if (world->Raycast(t.Position() + engine::Vec3(0, kChestHeight, 0), step / length,
+                     length + radius, &hit, engine::LayerMask::DefaultRaycastLayers()) &&
+      hit.object != &Object())
+    return engine::Vec3Zero();
+  return step;
+}
+
+void FirstPersonController::Fall(float dt) {
+  engine::Transform& t = GetTransform();
+  engine::Vec3 at = t.Position();
+  verticalSpeed_ = std::max(verticalSpeed_ - gravity * dt, -kMaxFallSpeed);
+  engine::PhysicsWorld* world = GetServices().physics;
+  if (!world) {
+    // Nothing to stand on but the level it was put at.
+    verticalSpeed_ = 0;
+    grounded_ = true;
+    return;
+  }
+  const float drop = -verticalSpeed_ * dt;  // > 0 when going down
+  engine::RaycastHit hit;
+  const bool ground =
+      verticalSpeed_ <= 0 &&
+      world->Raycast(at + engine::Vec3(0, kStepHeight, 0), -engine::Vec3Up(),
+                     kStepHeight + std::max(drop, 0.0f) + (grounded_ ? kGroundProbe : 0.0f), &hit);
+  if (ground) {
+    at.y = hit.point.y;
+    verticalSpeed_ = 0;
+    grounded_ = true;
+  } else {
+    at.y -= drop;
+    grounded_ = false;
+  }
+  t.SetPosition(at);
+}
+
+void FirstPersonController::Bob(float travelled) {
+  engine::GameObject* camera = Camera();
+  if (!camera || eyeHeight_ < 0) return;
+  if (travelled > 0) {
+    bobPhase_ += travelled / std::max(walkSpeed, 0.1f) * bobFrequency * 2 * 3.14159265f;
+    bobPhase_ = std::fmod(bobPhase_, 2 * 3.14159265f);
+  } else {
+    bobPhase_ = 0;
+  }
+  engine::Vec3 local = camera->GetTransform().LocalPosition();
+  local.y = eyeHeight_ + bobAmplitude * std::sin(bobPhase_);
+  camera->GetTransform().SetLocalPosition(local);
+}
 
 void CharacterCameraSwitch::OnEnable() {
   if (characterCamera) characterCamera->SetActive(true);

@@ -1,7 +1,11 @@
-// The first-person character of the character and touch-input package, as the game drives it:
-// the run speed, the look sensitivities shared by every character, and the shot hook the game's
-// own weapon fills in. Walking, running, jumping, head bob and footsteps come with the physics;
-// the calls below stay as they are.
+// The first-person character of the character and touch-input package: walking ("Horizontal" /
+// "Vertical"), running (LeftShift), jumping (Space), looking ("Mouse X" turns the body, "Mouse Y"
+// tilts the child camera "FirstPersonCamera", scaled by the shared look sensitivities), a gentle
+// head bob, and the shot hook the game's own weapon fills in.
+//
+// It moves kinematically: its transform is set each frame, a ray down finds the ground under it
+// (simple gravity while there is none) and a ray ahead stops it at walls. Its CapsuleCollider
+// is what vehicles bump into.
 //
 // CharacterCameraSwitch is the small companion on the character's root: the character's own
 // camera is in use while the character shows, the vehicle camera otherwise.
@@ -9,6 +13,10 @@
 
 #include "engine/scene/component.h"
 #include "engine/scene/game_object.h"
+
+namespace engine {
+class Input;
+}
 
 namespace packages {
 
@@ -23,10 +31,35 @@ class FirstPersonController : public engine::Component {
 
   float walkSpeed = 5;  // metres per second
   float runSpeed = 10;  // metres per second
+  float jumpSpeed = 5;  // metres per second upwards
+  float gravity = 9.81f;
+  float radius = 0.35f;  // how close it comes to a wall
+  float bobAmplitude = 0.04f;  // metres, up and down
+  float bobFrequency = 1.8f;   // steps a second at walking speed
+  float maxPitch = 80;         // degrees up or down
   // Shots asked for so far; the weapon's animation, muzzle flash and hit test arrive with it.
   int shotsFired = 0;
 
   void ShotABulletAnim();
+
+  bool IsGrounded() const { return grounded_; }
+
+  void Start() override;
+  void Update() override;
+
+ private:
+  void Look(const engine::Input& input);
+  engine::Vec3 Walk(const engine::Input& input, float dt);
+  void Fall(float dt);
+  void Bob(float travelled);
+
+  engine::GameObject* Camera() const;
+
+  bool grounded_ = false;
+  float verticalSpeed_ = 0;
+  float pitch_ = 0;
+  float bobPhase_ = 0;
+  float eyeHeight_ = -1;  // the camera's resting height; < 0 until known
 };
 
 class CharacterCameraSwitch : public engine::Component {

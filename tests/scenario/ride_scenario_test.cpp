@@ -1,7 +1,7 @@
 // A ride, through the automation channel: unlocking in the garage, the lock panel, spawning,
 // getting in and out, falling into the sea, the fuel running out and refilling, the extra tank,
-// the speed readout, the health bar and the motorbike gauges. There is no physics yet: where a
-// test needs the vehicle to move or go fast, it sets the controller's readouts or the position.
+// the speed readout, the health bar and the motorbike gauges. Where a test needs the vehicle to
+// be somewhere or go fast, it sets the controller's readouts or the position directly.
 #include <cmath>
 
 #include "engine/scene/scene.h"
@@ -166,7 +166,10 @@ TEST_F(RideScenario, WaterRespawnsAtTheNearestPointEachTimeAndIgnoresASecondCont
   Call("DroppedIntoWater");
   Step(1.5);
   EXPECT_FALSE(ScreenShowing("Canvas/blackScreen"));
-  ExpectAt(Position(Vehicle()), {p0[0], p0[1] - 2, p0[2] + 3}, "no second respawn");
+  // The car may settle under gravity meanwhile; a respawn would have moved it across the map.
+  const std::vector<float> after = Position(Vehicle());
+  EXPECT_NEAR(after[0], p0[0], 0.5f) << "no second respawn";
+  EXPECT_NEAR(after[2], p0[2] + 3, 0.5f) << "no second respawn";
 
   // After respawning at point 4, point 0 is still a candidate.
   Call("DroppedIntoWater");

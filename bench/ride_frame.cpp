@@ -1,0 +1,82 @@
+// What a frame of a ride costs and how long the game takes to start. BM_RideFrame: the real
+// game scene on headless services, the first car spawned, the player in it and the throttle
+// held, so the car drives along the street on its wheels while the frames are timed (each
+// repetition starts a fresh ride, so the car never leaves the street). BM_Startup: from
+// constructing the runtime to its first main-menu frame.
+#include <benchmark/benchmark.h>
+
+#include "app/runner/runtime.h"
+#include "bench/scratch_folder.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/scene.h"
+#include "game/canvas_handler.h"
+
+namespace {
+
+constexpr int kFramesPerSecond = 60;
+
+void BM_RideFrame(benchmark::State& state) {
+  engine::log::SetStderrEnabled(false);
+  bench::ScratchFolder folder("bench-ride-frame");
+  {
+    app::RuntimeOptions options;
+    options.dataDir = folder.Path();
+    app::Runtime runtime(std::move(options));
+    runtime.Frame();
+    engine::GameObject* canvas = runtime.GetScene().Find("Canvas");
+    auto* h = canvas ? canvas->GetComponent<game::canvas_handler>() : nullptr;
+    if (!h) {
+      state.SkipWithError("no canvas_handler in the scene");
+      return;
+    }
+    h->Play(0);
+    for (int i = 0; i < 3 * kFramesPerSecond; ++i) runtime.Frame();  // loading screen over
+    h->EnterExitPlayer();
+    runtime.GetInput().SetAxis("Vertical", 1);
+    for (int i = 0; i < kFramesPerSecond; ++i) runtime.Frame();  // rolling
+
+    if (!h->PlayerCar) {
+      state.SkipWithError("no car spawned");
+      return;
+    }
+    const engine::Vec3 start = h->PlayerCar->GetTransform().Position();
+    for (auto _ : state) runtime.Frame();
+    runtime.GetInput().SetAxis("Vertical", 0);
+    // A ride that stood still would have measured the wrong thing.
+    if (h->PlayerCar->GetTransform().Position().z - start.z < 10)
+      state.SkipWithError("the car did not drive");
+  }
+  engine::log::SetStderrEnabled(true);
+}
+// Five seconds of driving per repetition (median of the repetitions reported): still on the
+// street.
+BENCHMARK(BM_RideFrame)
+    ->Iterations(300)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_Startup(benchmark::State& state) {
+  engine::log::SetStderrEnabled(false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench::ScratchFolder folder("bench-startup");
+    app::RuntimeOptions options;
+    options.dataDir = folder.Path();
+    state.ResumeTiming();
+    {
+      app::Runtime runtime(std::move(options));
+      runtime.Frame();
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  engine::log::SetStderrEnabled(true);
+}
+BENCHMARK(BM_Startup)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,132 @@
+// Driving for real: the car on its wheels in the real scene, moved by the Input axes, and the
+// character walking on foot.
+#include <cmath>
+
+#include "engine/core/math.h"
+#include "engine/input/input.h"
+#include "scenario_fixture.h"
+
+namespace scenario {
+namespace {
+
+class DriveScenario : public Scenario {
+ protected:
+  void TearDown() override {
+    for (const char* axis : {"Vertical", "Horizontal"}) Runtime().GetInput().SetAxis(axis, 0);
+    Scenario::TearDown();
+  }
+  static constexpr int kBike = 3;
+  void StartRide(int vehicle = 0) {
+    Frames(1);
+    Call("Play", {vehicle});
+    Step(3);
+  }
+  void GetIn() {
+    Call("EnterExitPlayer");
+    Step(1.1);
+  }
+  std::string OnlyPathWithTag(const std::string& tag) {
+    const json paths = Send({{"cmd", "find"}, {"tag", tag}})["paths"];
+    EXPECT_EQ(paths.size(), 1u) << tag;
+    return paths.empty() ? "" : paths[0].get<std::string>();
+  }
+  engine::Vec3 Position(const std::string& path) {
+    const auto p = Get(path)["position"].get<std::vector<float>>();
+    return {p.at(0), p.at(1), p.at(2)};
+  }
+  // Degrees, (-180, 180], positive clockwise seen from above.
+  float Heading(const std::string& path) {
+    const auto e = Get(path)["rotation"].get<std::vector<float>>();
+    float y = std::fmod(e.at(1), 360.0f);
+    return y > 180 ? y - 360 : y;
+  }
+  void Hold(const char* axis, float value, double seconds) {
+    Runtime().GetInput().SetAxis(axis, value);
+    Step(seconds);
+  }
+};
+
+TEST_F(DriveScenario, ThrottleDrivesTheCarForwardAndTheSpeedReadoutShowsIt) {
+  StartRide();
+  GetIn();
+  const std::string car = OnlyPathWithTag("Player");
+  const engine::Vec3 start = Position(car);
+  Hold("Vertical", 1, 3);
+  const engine::Vec3 end = Position(car);
+  EXPECT_GT(end.z - start.z, 5) << "several metres forward";
+  EXPECT_NEAR(end.x, start.x, 1) << "straight ahead";
+  EXPECT_NEAR(end.y, start.y, 0.3f) << "on its wheels, not sunk nor flying";
+  EXPECT_GT(std::stoi(Text("Canvas/GamePlay/Stats/speed_text")), 0);
+}
+
+TEST_F(DriveScenario, SteeringRightTurnsTheCarClockwise) {
+  StartRide();
+  GetIn();
+  const std::string car = OnlyPathWithTag("Player");
+  Hold("Vertical", 1, 1);
+  Runtime().GetInput().SetAxis("Horizontal", 1);
+  Step(2);
+  EXPECT_GT(Heading(car), 15);
+  EXPECT_LT(Heading(car), 170);
+}
+
+TEST_F(DriveScenario, TheTouchPedalsDriveAndStopTheCar) {
+  StartRide();
+  GetIn();
+  const std::string car = OnlyPathWithTag("Player");
+  const engine::Vec3 start = Position(car);
+  const auto pedal = [&](const char* op, json args) {
+    Send({{"cmd", "call"}, {"component", "CarPedals"}, {"path", "Canvas/GamePlay/CarControlls"},
+          {"op", op}, {"args", args}});
+  };
+  const auto speed = [&] { return std::stoi(Text("Canvas/GamePlay/Stats/speed_text")); };
+  pedal("Throttle", {1.0});
+  Step(2);
+  EXPECT_GT(Position(car).z - start.z, 3);
+  const int fast = speed();
+  pedal("Throttle", {0.0});
+  pedal("Brake", {1.0});
+  Step(1.5);
+  EXPECT_LT(speed(), fast / 3) << "the brake pedal slows it";
+}
+
+TEST_F(DriveScenario, TheBikeRidesForwardUprightAndChangesUp) {
+  Send({{"cmd", "set_setting"}, {"key", "VideosWatched"}, {"type", "int"}, {"value", 110}});
+  StartRide(kBike);
+  GetIn();
+  const std::string bike = OnlyPathWithTag("Player");
+  const engine::Vec3 start = Position(bike);
+  Hold("Vertical", 1, 4);
+  const engine::Vec3 end = Position(bike);
+  EXPECT_GT(end.z - start.z, 5);
+  EXPECT_NEAR(end.y, start.y, 0.3f);
+  const auto rotation = Get(bike)["rotation"].get<std::vector<float>>();
+  for (int axis : {0, 2}) {
+    const float a = std::fmod(rotation.at(axis) + 180, 360.0f) - 180;
+    EXPECT_NEAR(a, 0, 1) << "upright, axis " << axis;
+  }
+  const json gear = Send({{"cmd", "call"}, {"component", "BikeController"}, {"path", bike},
+                          {"op", "Gear"}, {"args", json::array()}});
+  EXPECT_GE(gear.value("result", 0), 1) << gear.dump();
+}
+
+TEST_F(DriveScenario, ACarNobodySitsInStaysPut) {
+  StartRide();
+  const std::string car = OnlyPathWithTag("Player");
+  const engine::Vec3 start = Position(car);
+  Hold("Vertical", 1, 2);
+  EXPECT_LT(glm::length(Position(car) - start), 0.2f);
+}
+
+TEST_F(DriveScenario, TheCharacterWalksForwardOnFoot) {
+  StartRide();
+  const std::string character = OnlyPathWithTag("PlayerCollider");
+  const engine::Vec3 start = Position(character);
+  Hold("Vertical", 1, 1);
+  const engine::Vec3 end = Position(character);
+  EXPECT_GT(end.z - start.z, 3);
+  EXPECT_NEAR(end.y, start.y, 0.2f) << "stays on the ground";
+}
+
+}  // namespace
+}  // namespace scenario
