@@ -230,7 +230,7 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   ui.Button(car, "ResetCar", At({1, 1}, {-380, -50}, {70, 70}), "R", pal::kNeutral, h, "ResetCar");
   ui.Button(car, "ChangeCamera", At({1, 1}, {-460, -50}, {70, 70}), "CAM", pal::kNeutral, h,
             "ChangeCamera");
-  GameObject& carMissile = ui.Button(car, "ShotMissile", At({1, 0}, {-260, 120}, {100, 100}),
+  GameObject& carMissile = ui.Button(car, "ShotMissile", At({1, 0}, {-380, 110}, {100, 100}),
                                      "MISSILE", pal::kStop, h, "ShotMissile").Object();
   carMissile.SetActive(false);
   h.missileShotBtnCar = O(carMissile);
@@ -238,13 +238,13 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   pedals.handler = Ref<canvas_handler>(&h);
   ui.HoldButton(car, "CarThrottle", At({1, 0}, {-110, 120}, {120, 150}), "GAS", pal::kGo, pedals,
                 "Throttle", {1.0}, "Throttle", {0.0});
-  ui.HoldButton(car, "CarBrake", At({1, 0}, {-110, 290}, {110, 110}), "BRAKE", pal::kStop, pedals,
+  ui.HoldButton(car, "CarBrake", At({1, 0}, {-250, 100}, {110, 110}), "BRAKE", pal::kStop, pedals,
                 "Brake", {1.0}, "Brake", {0.0});
   ui.HoldButton(car, "CarSteerLeft", At({0, 0}, {100, 110}, {120, 120}), "<", pal::kNeutral,
                 pedals, "Steer", {-1.0}, "Steer", {0.0});
   ui.HoldButton(car, "CarSteerRight", At({0, 0}, {240, 110}, {120, 120}), ">", pal::kNeutral,
                 pedals, "Steer", {1.0}, "Steer", {0.0});
-  ui.HoldButton(car, "CarHandbrake", At({1, 0}, {-380, 250}, {100, 100}), "HAND", pal::kNeutral,
+  ui.HoldButton(car, "CarHandbrake", At({1, 0}, {-250, 230}, {100, 90}), "HAND", pal::kNeutral,
                 pedals, "Handbrake", {true}, "Handbrake", {false});
   car.SetActive(false);
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Takes the README's screenshots: starts citydrive in an offscreen window (no display needed),
 drives it through the automation socket and saves the main menu, the garage and the pause screen
-at each size into docs/screenshots/ (and the house advert after a spawn, and the HUD).
+at each size into docs/screenshots/ (and the house advert after a spawn, the ride on foot and driving).
 
     tools/screenshots.py [--build build] [--sizes 1280x720,1920x1080]
 """
@@ -75,6 +75,13 @@ def shoot(binary, size, out_dir):
         ch.send(cmd="tap", path="Canvas/GamePlay/Pause_Resume")
         ch.send(cmd="step", frames=2)
         picture("pause")
+        ch.send(cmd="tap", path="Canvas/Pause_Panel/Pause_Resume")
+        ch.send(cmd="tap", path="Canvas/GamePlay/EnterExitPlayer")  # the character is beside the car
+        ch.send(cmd="step", seconds=1.5)
+        ch.send(cmd="press", path="Canvas/GamePlay/CarControlls/CarThrottle")
+        ch.send(cmd="step", seconds=3)
+        picture("driving")
+        ch.send(cmd="release", path="Canvas/GamePlay/CarControlls/CarThrottle")
         ch.send(cmd="quit")
     finally:
         try:
