@@ -2,14 +2,18 @@
 # Plays the game's window with a real X client: starts Xvfb on a free display, runs citydrive
 # in a window there with the automation socket, clicks the garage button with xdotool (aimed
 # at the rectangle the automation channel reports), checks the garage shows, presses Escape
-# and checks the main menu is back. Exit status 0 when all of that happened.
+# and checks the main menu is back. With --drive it then starts a ride in vehicle 0, gets in with
+# the R key and holds the Up arrow, and checks the car moved forward. Exit status 0 when all of
+# that happened.
 #
-#   tools/xdotool_garage.sh [path/to/citydrive]      (default: build/app/citydrive)
+#   tools/xdotool_garage.sh [--drive] [path/to/citydrive]      (default: build/app/citydrive)
 #
 # Needs Xvfb and xdotool (scripts/setup installs both). Only bash talks to the socket.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+drive=no
+if [ "${1:-}" = --drive ]; then drive=yes; shift; fi
 program=${1:-${CITYDRIVE:-$root/build/app/citydrive}}
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "xdotool_garage: $tool is not installed" >&2; exit 2; }
@@ -98,6 +102,44 @@ xdotool key Escape
 wait_showing yes Canvas/MainMenuPanel
 wait_showing no Canvas/VehicleSelectionPanel
 echo "xdotool_garage: Escape went back to the main menu"
+
+click() {  # click PATH: aims at the widget's rectangle and clicks it
+  request "{\"cmd\":\"get\",\"path\":\"$1\"}"
+  local x y w h
+  x=$(number x) y=$(number y) w=$(number width) h=$(number height)
+  [ -n "$x" ] && [ -n "$h" ] || fail "no rect for $1: $answer"
+  xdotool mousemove --window "$window" "$(awk -v a="$x" -v b="$w" 'BEGIN { printf "%d", a + b / 2 }')" \
+    "$(awk -v a="$y" -v b="$h" 'BEGIN { printf "%d", a + b / 2 }')" click 1
+}
+position_z() {  # the world z of an object
+  request "{\"cmd\":\"get\",\"path\":\"$1\"}"
+  sed -n 's/.*"position":\[[^],]*,[^],]*,\([^]]*\)\].*/\1/p' <<<"$answer"
+}
+
+if [ "$drive" = yes ]; then
+  click Canvas/MainMenuPanel/GoToGarage
+  wait_showing yes Canvas/VehicleSelectionPanel
+  click "Canvas/VehicleSelectionPanel/Vehicles/Play 0"
+  wait_showing yes Canvas/GamePlay
+  # The spawn offers an advert; wait until it has closed by itself.
+  for _ in $(seq 100); do
+    request '{"cmd":"ads"}'
+    [[ $answer == *'"showingInterstitial":false'* ]] && break
+    sleep 0.1
+  done
+  sleep 0.5
+  xdotool key r
+  sleep 1.5  # the enter step and its lock-out
+  start=$(position_z "Vehicle 0")
+  xdotool keydown Up
+  sleep 3
+  xdotool keyup Up
+  end=$(position_z "Vehicle 0")
+  [ -n "$start" ] && [ -n "$end" ] || fail "no position for the car: $answer"
+  awk -v a="$start" -v b="$end" 'BEGIN { exit !(b > a + 3) }' ||
+    fail "the car did not drive forward (z $start -> $end)"
+  echo "xdotool_garage: drove vehicle 0 forward with the Up arrow (z $start -> $end)"
+fi
 
 request '{"cmd":"quit"}'
 for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done

@@ -15,17 +15,19 @@ bool Installed(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-TEST(XdotoolGarage, AClickOnTheGarageButtonOpensTheGarageAndEscapeGoesBack) {
+TEST(XdotoolGarage, ClicksOpenTheGarageEscapeGoesBackAndTheUpArrowDrivesTheCar) {
   if (!Installed("Xvfb") || !Installed("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
   if (!std::filesystem::exists(CitydrivePath())) GTEST_SKIP() << "citydrive is not built next to the tests";
   TempDir dir;
   ChildOutcome r = RunChild({"/bin/bash",
-                             {std::string(CITYDRIVE_SOURCE_DIR) + "/tools/xdotool_garage.sh", CitydrivePath().string()},
+                             {std::string(CITYDRIVE_SOURCE_DIR) + "/tools/xdotool_garage.sh", "--drive",
+                              CitydrivePath().string()},
                              // Other tests of this program may have asked SDL for offscreen windows.
                              {{"SDL_VIDEODRIVER", std::nullopt}},
                              dir.Path()});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("the garage shows"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("drove vehicle 0 forward"), std::string::npos) << r.out;
 }
 
 }  // namespace
