@@ -325,13 +325,14 @@ void BuildMissionPanels(UiBuilder& ui, GameObject& root, canvas_handler& h) {
 void BuildFuelEnd(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   GameObject& fuel = ui.Panel(root, "fuelEndPanel", PanelKind::Screen, pal::kBackdrop);
   h.fuelEndPanel = O(fuel);
-  // Child 0: the gauge that refills; child 1: the continue control.
+  // Child 0: the gauge that refills; child 1: the continue control. The middle of the screen is
+  // kept free for the medium-rectangle banner this screen shows (300 x 250).
   h.fill_img_on_panel =
-      R(ui.Fill(fuel, "fill_img_on_panel", Centered({0, 40}, {480, 36}), pal::kAccent, 0));
+      R(ui.Fill(fuel, "fill_img_on_panel", Centered({0, 160}, {480, 30}), pal::kAccent, 0));
   ui.Button(fuel, "OnClickFuelFill", Centered({0, -200}, {300, 76}), "CONTINUE", pal::kGo, h,
             "OnClickFuelFill");
-  ui.Label(fuel, "Title", "OUT OF FUEL", 56, Centered({0, 220}, {900, 80}), pal::kStop).bold = true;
-  ui.Label(fuel, "Label", "Refuelling...", 26, Centered({0, 100}, {600, 40}), pal::kDim);
+  ui.Label(fuel, "Title", "OUT OF FUEL", 56, Centered({0, 285}, {900, 70}), pal::kStop).bold = true;
+  ui.Label(fuel, "Label", "Refuelling...", 26, Centered({0, 205}, {600, 40}), pal::kDim);
 }
 
 void BuildOverlays(UiBuilder& ui, GameObject& root, canvas_handler& h) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Takes the README's screenshots: starts citydrive in an offscreen window (no display needed),
 drives it through the automation socket and saves the main menu, the garage and the pause screen
-at each size into docs/screenshots/ (and the house advert after a spawn, the ride on foot and driving).
+at each size into docs/screenshots/ (and the house advert after a spawn, the ride on foot, driving a car and a motorbike, and the
+fuel-empty screen).
 
     tools/screenshots.py [--build build] [--sizes 1280x720,1920x1080]
 """
@@ -82,6 +83,25 @@ def shoot(binary, size, out_dir):
         ch.send(cmd="step", seconds=3)
         picture("driving")
         ch.send(cmd="release", path="Canvas/GamePlay/CarControlls/CarThrottle")
+
+        # Enough cash for the street bike (vehicle 3), then a ride on it.
+        ch.send(cmd="set_setting", key="Doller", type="int", value=200)
+        ch.send(cmd="tap", path="Canvas/GamePlay/Pause_Resume")
+        ch.send(cmd="tap", path="Canvas/Pause_Panel/Home")
+        ch.send(cmd="tap", path="Canvas/MainMenuPanel/GoToGarage")
+        ch.send(cmd="tap", path="Canvas/VehicleSelectionPanel/Vehicles/Play 3")
+        ch.send(cmd="step", seconds=6.5)
+        ch.send(cmd="tap", path="Canvas/GamePlay/EnterExitPlayer")
+        ch.send(cmd="step", seconds=1.5)
+        ch.send(cmd="press", path="Canvas/GamePlay/BikeControls/Accelration")
+        ch.send(cmd="step", seconds=3)
+        picture("motorbike")
+        ch.send(cmd="release", path="Canvas/GamePlay/BikeControls/Accelration")
+
+        # The tank runs dry: the fuel-empty screen with its refill.
+        ch.send(cmd="call", component="canvas_handler", op="LaterOff")
+        ch.send(cmd="step", seconds=2)
+        picture("fuel-empty")
         ch.send(cmd="quit")
     finally:
         try:
