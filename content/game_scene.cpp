@@ -101,7 +101,7 @@ void BuildGarage(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   GameObject& garage =
       ui.Panel(root, "VehicleSelectionPanel", PanelKind::Screen, pal::kBackdrop);
   h.VehicleSelectionPanel = O(garage);
-  ui.Label(garage, "Title", "GARAGE", 52, At({0.5f, 1}, {0, -60}, {600, 70}), pal::kAccent).bold =
+  ui.Label(garage, "Title", "GARAGE", 52, At({0.5f, 1}, {0, -92}, {600, 64}), pal::kAccent).bold =
       true;
   ui.Button(garage, "Home", At({0, 1}, {90, -60}, {140, 60}), "BACK", pal::kNeutral, h, "Home");
   GameObject& grid = ui.Node(garage, "Vehicles", Centered({0, -30}, {1140, 520}));
