@@ -152,21 +152,52 @@ void AddVehicleBody(GameObject& root, bool bike) {
   }
 }
 
+// How each vehicle drives: the better the unlock, the livelier. Torque per driven wheel (N m),
+// top speed (km/h), steering lock (degrees) and body mass (kg).
+struct Handling {
+  float torque;
+  float topSpeed;
+  float steer;
+  float mass;
+};
+constexpr std::array<Handling, 12> kHandling = {{
+    {800, 150, 32, 1150},   // 0 hatchback: easy to drive
+    {850, 160, 30, 1300},   // 1 taxi
+    {950, 150, 28, 1700},   // 2 pickup: heavy, slow to turn
+    {240, 160, 26, 230},    // 3 street bike
+    {1250, 200, 28, 1450},  // 4 muscle: strong and fast
+    {1100, 195, 30, 1350},  // 5 patrol
+    {900, 140, 27, 1900},   // 6 delivery van
+    {230, 140, 30, 200},    // 7 dirt bike: nimble
+    {1050, 205, 31, 1250},  // 8 coupe
+    {1150, 170, 29, 1800},  // 9 off-roader
+    {1400, 240, 30, 1100},  // 10 racer
+    {300, 190, 22, 300},    // 11 chopper: fast, wide turns
+}};
+
 engine::Template MakeVehicleTemplate(int vehicle, const BikeGauges& gauges) {
   const bool bike = IsMotorbike(vehicle);
   return {"Vehicle " + std::to_string(vehicle), [vehicle, bike, gauges](GameObject& root) {
             root.SetTag("Player");
             AddVehicleModel(root, vehicle, bike);
             AddVehicleBody(root, bike);
+            const Handling& handling = kHandling[std::size_t(vehicle) % kHandling.size()];
+            root.GetComponent<engine::Rigidbody>()->SetMass(handling.mass);
             if (bike) {
-              root.AddComponent<packages::BikeController>();
+              auto& controller = root.AddComponent<packages::BikeController>();
+              controller.motorTorque = handling.torque;
+              controller.topSpeed = handling.topSpeed;
+              controller.maxSteerAngle = handling.steer;
               auto& gui = root.AddComponent<game::BikeGUI>();
               gui.tachometerNeedle = gauges.needle;
               gui.barShiftGUI = gauges.shiftBar;
               gui.speedText = gauges.speed;
               gui.GearText = gauges.gear;
             } else {
-              root.AddComponent<packages::CarController>();
+              auto& controller = root.AddComponent<packages::CarController>();
+              controller.motorTorque = handling.torque;
+              controller.topSpeed = handling.topSpeed;
+              controller.maxSteerAngle = handling.steer;
             }
             GameObject& gun = Child(root, "MachineGun", kMachineGun);
             gun.SetActive(false);
