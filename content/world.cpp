@@ -29,6 +29,11 @@ namespace {
 constexpr int kRoadLayerNumber = 8;
 constexpr float kRoadWidth = 14;     // two lanes each way
 constexpr float kRoadLength = 900;
+constexpr float kLandHalfSize = 1200;  // the land runs from -1200 to the shore in z, +-1200 in x
+constexpr float kShoreZ = 500;         // 50 m past the end of the north road
+constexpr float kSeaEndZ = 1500;
+constexpr float kSeaSurfaceY = -1.2f;
+constexpr float kSeaDepth = 6;
 constexpr int kBuildings = 48;
 constexpr float kSlabDepth = 1;  // of the ground's and the roads' colliders, below their surface
 
@@ -57,6 +62,38 @@ int RoadLayer() {
 
 }  // namespace
 
+namespace {
+
+// The sea north of the shore: a sandy bed, a see-through surface and the water volume, a
+// trigger tagged "Water" that sends whatever falls in back to a respawn point.
+void BuildSea(GameObject& world) {
+  engine::Scene& scene = world.GetScene();
+  const float seaLength = kSeaEndZ - kShoreZ;
+  const float middleZ = (kShoreZ + kSeaEndZ) * 0.5f;
+  GameObject& sea = scene.CreateObject("Sea", &world);
+  sea.SetTag("Water");
+  sea.SetLayer(engine::LayerNames::NameToLayer("Water"));
+  sea.GetTransform().SetPosition(Vec3(0, kSeaSurfaceY, middleZ));
+  auto water = std::make_shared<engine::Material>();
+  water->color = engine::Color(0.16f, 0.42f, 0.62f, 0.78f);
+  water->blend = engine::BlendMode::Alpha;
+  water->doubleSided = true;
+  Draw(sea, MeshBuilder::Plane(Vec2(2 * kLandHalfSize, seaLength), Hex(0xffffff)), water);
+  auto& volume = sea.AddComponent<engine::BoxCollider>();
+  volume.SetTrigger(true);
+  volume.SetSize(Vec3(2 * kLandHalfSize, kSeaDepth, seaLength));
+  volume.SetCenter(Vec3(0, -kSeaDepth * 0.5f + 0.2f, 0));
+
+  GameObject& bed = scene.CreateObject("SeaBed", &world);
+  bed.GetTransform().SetPosition(Vec3(0, kSeaSurfaceY - kSeaDepth, middleZ));
+  Draw(bed, MeshBuilder::Plane(Vec2(2 * kLandHalfSize, seaLength), Hex(0xc9b98a)), nullptr);
+  auto& bedSlab = bed.AddComponent<engine::BoxCollider>();
+  bedSlab.SetSize(Vec3(2 * kLandHalfSize, kSlabDepth, seaLength));
+  bedSlab.SetCenter(Vec3(0, -kSlabDepth * 0.5f, 0));
+}
+
+}  // namespace
+
 void AddGameCamera(GameObject& object) {
   object.SetTag("MainCamera");
   auto& camera = object.AddComponent<engine::Camera>();
@@ -80,12 +117,15 @@ void BuildWorld(GameObject& world, GameObject& mainCamera, engine::Random& rando
   settings.fogStart = 120;
   settings.fogEnd = 700;
 
+  // The land ends at the shore, a little past the end of the north road; the sea lies beyond.
+  const float landLength = kShoreZ + kLandHalfSize;
   GameObject& ground = scene.CreateObject("Ground", &world);
-  ground.GetTransform().SetPosition(Vec3(0, -0.05f, 0));
-  Draw(ground, MeshBuilder::Plane(Vec2(2400, 2400), Hex(0x6d8f55)), nullptr);
+  ground.GetTransform().SetPosition(Vec3(0, -0.05f, (kShoreZ - kLandHalfSize) * 0.5f));
+  Draw(ground, MeshBuilder::Plane(Vec2(2 * kLandHalfSize, landLength), Hex(0x6d8f55)), nullptr);
   auto& groundSlab = ground.AddComponent<engine::BoxCollider>();
-  groundSlab.SetSize(Vec3(2400, kSlabDepth, 2400));
+  groundSlab.SetSize(Vec3(2 * kLandHalfSize, kSlabDepth, landLength));
   groundSlab.SetCenter(Vec3(0, -kSlabDepth * 0.5f, 0));
+  BuildSea(world);
 
   const int roadLayer = RoadLayer();
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/math.h"
 #include "engine/input/input.h"
+#include "engine/scene/scene.h"
 #include "scenario_fixture.h"
 
 namespace scenario {
@@ -126,6 +127,35 @@ TEST_F(DriveScenario, TheCharacterWalksForwardOnFoot) {
   const engine::Vec3 end = Position(character);
   EXPECT_GT(end.z - start.z, 3);
   EXPECT_NEAR(end.y, start.y, 0.2f) << "stays on the ground";
+}
+
+}  // namespace
+}  // namespace scenario
+
+namespace scenario {
+namespace {
+
+class SeaScenario : public DriveScenario {};
+
+TEST_F(SeaScenario, DrivingOffTheShoreIntoTheSeaRespawnsTheCarOnLand) {
+  StartRide();
+  GetIn();
+  const std::string car = OnlyPathWithTag("Player");
+  // Put the car near the end of the north road, facing the sea 60 m ahead.
+  Runtime().GetScene().Find(car)->GetTransform().SetPosition({0, 0.3f, 440});
+  Step(0.5);
+  bool blacked = false;
+  for (int i = 0; i < 40 && !blacked; ++i) {
+    Hold("Vertical", 1, 0.25);
+    blacked = ScreenShowing("Canvas/blackScreen");
+  }
+  Runtime().GetInput().SetAxis("Vertical", 0);
+  ASSERT_TRUE(blacked) << "the water volume reports the fall";
+  Step(3);
+  EXPECT_FALSE(ScreenShowing("Canvas/blackScreen"));
+  const engine::Vec3 after = Position(car);
+  EXPECT_LT(after.z, 480) << "back on land at a respawn point";
+  EXPECT_GT(after.y, -0.5f) << "standing on the ground, not in the sea";
 }
 
 }  // namespace
