@@ -184,7 +184,9 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   // Minimap: child 0 the map view, child 1 its drawing canvas.
   GameObject& map = ui.Node(hud, "MiniMap", At({1, 1}, {-130, -130}, {220, 220}));
   h.MiniMap = O(map);
-  ui.Node(map, "MiniMapView", Stretch()).AddComponent<packages::MiniMapView>();
+  GameObject& mapView = ui.Node(map, "MiniMapView", Stretch());
+  mapView.AddComponent<packages::MiniMapView>().roads = StreetRoads();
+  mapView.AddComponent<engine::ui::RawImage>().raycastTarget = false;
   ui.Box(map, "MiniMapCanvas", Stretch(), {0.1f, 0.14f, 0.2f, 0.85f}).Object().SetActive(false);
 
   GameObject& timer = ui.Node(hud, "Timer_Distance_text_obj", At({0.5f, 1}, {0, -90}, {420, 60}));

@@ -94,6 +94,11 @@ void BuildSea(GameObject& world) {
 
 }  // namespace
 
+std::vector<packages::MiniMapView::Road> StreetRoads() {
+  const float half = kRoadLength * 0.5f;
+  return {{{0, -half}, {0, half}, kRoadWidth}, {{-half, 0}, {half, 0}, kRoadWidth}};
+}
+
 void AddGameCamera(GameObject& object) {
   object.SetTag("MainCamera");
   auto& camera = object.AddComponent<engine::Camera>();

@@ -1,7 +1,0 @@
-#include "packages/minimap.h"
-
-namespace packages {
-
-ENGINE_REGISTER(MiniMapView, c) {}
-
-}  // namespace packages
