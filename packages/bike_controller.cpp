@@ -10,6 +10,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/services.h"
 #include "engine/scene/time.h"
+#include "packages/vehicle_common.h"
 
 namespace packages {
 
@@ -34,10 +35,9 @@ ENGINE_REGISTER(BikeController, c) {
 }
 
 namespace {
-// Inputs come from buttons and the automation channel: a NaN must not stick in the controls.
-float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
-constexpr float kMsToKmh = 3.6f;
-constexpr float kDirectionChangeSpeed = 1.0f;  // m/s: slower, a pedal against the motion reverses
+using vehicle::Finite;
+using vehicle::kDirectionChangeSpeed;
+using vehicle::kMsToKmh;
 constexpr float kLeanPerSecond = 90;           // degrees: how fast the model leans over
 }  // namespace
 
@@ -91,7 +91,6 @@ void BikeController::FixedUpdate() {
 void BikeController::Simulate(float dt) {
   auto* body = Object().GetComponent<engine::Rigidbody>();
   if (!body || dt <= 0) return;
-  teleportGuard_.Step(GetTransform(), *body, dt);
   if (bodyDrag != appliedDrag_) {
     body->SetDrag(bodyDrag);
     appliedDrag_ = bodyDrag;

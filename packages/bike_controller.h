@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "engine/scene/component.h"
-#include "packages/teleport_guard.h"
 
 namespace engine {
 class WheelCollider;
@@ -92,7 +91,6 @@ class BikeController : public engine::Component {
   std::optional<float> rpmOverride_;
   float lean_ = 0;
   float appliedDrag_ = -1;
-  TeleportGuard teleportGuard_;
   std::vector<engine::WheelCollider*> wheels_;
 };
 

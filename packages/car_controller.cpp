@@ -10,6 +10,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/services.h"
 #include "engine/scene/time.h"
+#include "packages/vehicle_common.h"
 
 namespace packages {
 
@@ -28,12 +29,9 @@ ENGINE_REGISTER(CarController, c) {
 }
 
 namespace {
-constexpr float kMsToKmh = 3.6f;
-// Below this (m/s along the car) a pedal against the motion drives the other way instead of
-// braking.
-constexpr float kDirectionChangeSpeed = 1.0f;
-// Inputs come from buttons and the automation channel: a NaN must not stick in the controls.
-float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+using vehicle::Finite;
+using vehicle::kDirectionChangeSpeed;
+using vehicle::kMsToKmh;
 }  // namespace
 
 CarPackageSettings& CarSettings() {
@@ -89,7 +87,6 @@ CarController::Drive CarController::ReadDrive() const {
 void CarController::FixedUpdate() {
   auto* body = Object().GetComponent<engine::Rigidbody>();
   if (!body) return;
-  teleportGuard_.Step(GetTransform(), *body, GetTime().deltaTime);
   if (bodyDrag != appliedDrag_) {
     body->SetDrag(bodyDrag);
     appliedDrag_ = bodyDrag;

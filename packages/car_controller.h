@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "engine/scene/component.h"
-#include "packages/teleport_guard.h"
 
 namespace engine {
 class Rigidbody;
@@ -88,7 +87,6 @@ class CarController : public engine::Component {
   float touchSteer_ = 0;
   bool touchHandbrake_ = false;
   float appliedDrag_ = -1;
-  TeleportGuard teleportGuard_;
   std::vector<engine::WheelCollider*> wheels_;  // refreshed every step: children may change
 };
 
