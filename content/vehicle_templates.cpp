@@ -53,27 +53,13 @@ constexpr Vec3 kEyeHeight{0, 1.7f, 0};
 // long, so the next pair can be fired.
 constexpr double kMissileLifetime = 3;
 
-// Where the models' wheels are (content/vehicle_models.cpp draws them there) and the shells
-// around their bodies, root space.
-struct VehicleWheels {
-  int count;
-  float radius;
-  std::array<Vec3, 4> positions;
-  Vec3 shellSize;
-  Vec3 shellCenter;
+// The shell around a vehicle's body, root space.
+struct Shell {
+  Vec3 size;
+  Vec3 center;
 };
-
-VehicleWheels VehicleWheelLayout(bool bike) {
-  if (bike)
-    return {2, 0.34f, {{{0, 0.34f, 0.75f}, {0, 0.34f, -0.7f}}}, {0.4f, 0.6f, 1.5f},
-            {0, 0.75f, 0}};
-  return {4,
-          0.36f,
-          {{{-0.85f, 0.36f, 1.35f}, {0.85f, 0.36f, 1.35f}, {-0.85f, 0.36f, -1.35f},
-            {0.85f, 0.36f, -1.35f}}},
-          {1.8f, 0.7f, 4.2f},
-          {0, 0.8f, 0}};
-}
+constexpr Shell kCarShell{{1.8f, 0.7f, 4.2f}, {0, 0.8f, 0}};
+constexpr Shell kBikeShell{{0.4f, 0.6f, 1.5f}, {0, 0.75f, 0}};
 
 // Owns the templates for as long as the scene, since the controller keeps pointers to them.
 class TemplateShelf : public engine::Component {
@@ -122,34 +108,38 @@ GameObject& Child(GameObject& parent, const char* name, Vec3 localPosition) {
   return child;
 }
 
-// The body, its shell and its wheels. The root stands on the ground: the wheels' mounts sit
-// half their travel above the model's wheel centres, so at rest the drawn wheels touch the road.
-void AddVehicleBody(GameObject& root, bool bike) {
-  const VehicleWheels wheels = VehicleWheelLayout(bike);
+// The body, its shell and its wheel colliders ("WheelCollider FL" under the drawn "Wheel FL"),
+// in the order of the wheel layout. The root stands on the ground: the wheels' mounts sit half
+// their travel above the drawn wheels' centres, so at rest the wheels touch the road.
+std::vector<engine::WheelCollider*> AddVehicleBody(GameObject& root, bool bike) {
+  const WheelLayout& layout = VehicleWheelLayout(bike);
+  const Shell& shellShape = bike ? kBikeShell : kCarShell;
   auto& body = root.AddComponent<engine::Rigidbody>();
   body.SetMass(bike ? 250.0f : 1200.0f);
   // Low, so the car does not roll over in a corner.
-  body.SetCenterOfMass(Vec3(0, wheels.radius, 0));
+  body.SetCenterOfMass(Vec3(0, layout.radius, 0));
   // A bike on two wheels would fall over: it keeps upright and only turns on its heading; the
   // rider's lean is drawn.
   if (bike) body.SetConstraints(engine::Freeze::RotationX | engine::Freeze::RotationZ);
   auto& shell = root.AddComponent<engine::BoxCollider>();
-  shell.SetSize(wheels.shellSize);
-  shell.SetCenter(wheels.shellCenter);
+  shell.SetSize(shellShape.size);
+  shell.SetCenter(shellShape.center);
   const engine::JointSpring spring;
   const float travel = engine::WheelCollider{}.suspensionDistance;
-  for (int i = 0; i < wheels.count; ++i) {
-    const Vec3 at = wheels.positions[std::size_t(i)];
-    GameObject& o = root.GetScene().CreateObject("Wheel " + std::to_string(i), &root);
-    o.GetTransform().SetLocalPosition(at + Vec3(0, travel * spring.targetPosition, 0));
+  std::vector<engine::WheelCollider*> colliders;
+  for (const WheelPlace& place : layout.wheels) {
+    GameObject& o = root.GetScene().CreateObject(std::string("WheelCollider ") + place.name, &root);
+    o.GetTransform().SetLocalPosition(place.center + Vec3(0, travel * spring.targetPosition, 0));
     auto& wheel = o.AddComponent<engine::WheelCollider>();
-    wheel.radius = wheels.radius;
+    wheel.radius = layout.radius;
     if (bike) {
       // The default springs suit a car's share of weight per wheel; a bike's is about half.
       wheel.suspensionSpring.spring = 14000;
       wheel.suspensionSpring.damper = 1900;
     }
+    colliders.push_back(&wheel);
   }
+  return colliders;
 }
 
 // How each vehicle drives: the better the unlock, the livelier. Torque per driven wheel (N m),
@@ -179,8 +169,7 @@ engine::Template MakeVehicleTemplate(int vehicle, const BikeGauges& gauges) {
   const bool bike = IsMotorbike(vehicle);
   return {"Vehicle " + std::to_string(vehicle), [vehicle, bike, gauges](GameObject& root) {
             root.SetTag("Player");
-            AddVehicleModel(root, vehicle, bike);
-            AddVehicleBody(root, bike);
+            AddVehicleModel(root, vehicle, bike, AddVehicleBody(root, bike));
             const Handling& handling = kHandling[std::size_t(vehicle) % kHandling.size()];
             root.GetComponent<engine::Rigidbody>()->SetMass(handling.mass);
             if (bike) {

@@ -83,6 +83,8 @@ void BikeController::ClearReadouts() {
 }
 
 void BikeController::FixedUpdate() {
+  if (engine::GameObject* model = Object().FindChild("Model"))
+    if (engine::GameObject* rider = model->FindChild("Rider")) rider->SetActive(riderOn);
   // Without a world the body does not move; the stored inputs and readouts stay as they are.
   if (!GetServices().physics) return;
   Simulate(GetTime().deltaTime);

@@ -3,7 +3,8 @@
 // the rider getting on and off, and the readouts of speed, gear, engine rpm and shift power.
 //
 // The bike is a Rigidbody on two WheelColliders (children; the one in front steers, the one
-// behind drives), kept upright by its body's constraints; the child "Model" leans into turns.
+// behind drives), kept upright by its body's constraints; the child "Model" leans into turns,
+// and its child "Rider", if there is one, shows while the rider is on.
 // The inputs are the calls below (the touch buttons) and the Input axes "Vertical",
 // "Throttle", "Brake", "Horizontal", with LeftShift for the shift (boost) and Space for the
 // brake. The readouts come from the body's motion; the Set... calls fix one for tests and tools

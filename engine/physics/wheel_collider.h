@@ -69,7 +69,8 @@ class WheelCollider final : public Collider {
   bool IsGrounded() const { return grounded_; }
   // False (and *hit untouched) while the wheel is off the ground.
   bool GetGroundHit(WheelHit* hit) const;
-  // Where to draw the wheel: on its suspension, steered and turned by its rolling.
+  // Where to draw the wheel: on its suspension (before the first step, at its rest position),
+  // steered and turned by its rolling.
   void GetWorldPose(Vec3* position, Quat* rotation) const;
   float Rpm() const;
 

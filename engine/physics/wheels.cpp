@@ -236,7 +236,12 @@ bool WheelCollider::GetGroundHit(WheelHit* hit) const {
 
 void WheelCollider::GetWorldPose(Vec3* position, Quat* rotation) const {
   const Transform& t = GetTransform();
-  const float extension = extension_ < 0 ? std::max(suspensionDistance, 0.0f) : extension_;
+  // Before the first step nothing is known of the ground: the wheel is drawn where it rests
+  // under its share of the weight, so a vehicle that was only placed stands on its wheels.
+  const float extension =
+      extension_ >= 0 ? extension_
+                      : std::max(suspensionDistance, 0.0f) *
+                            std::clamp(suspensionSpring.targetPosition, 0.0f, 1.0f);
   if (position) *position = t.TransformPoint(center) - t.Up() * extension;
   if (rotation)
     *rotation =
