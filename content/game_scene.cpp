@@ -11,6 +11,7 @@
 #include "ads/admob_manager.h"
 #include "content/controls_menu.h"
 #include "content/loading_progress.h"
+#include "content/on_foot_controls.h"
 #include "content/sounds.h"
 #include "content/ui_builder.h"
 #include "content/world.h"
@@ -221,7 +222,7 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   // On-foot controls.
   GameObject& fps = ui.Node(hud, "FpsControlls", Stretch());
   h.FpsControlls = O(fps);
-  ui.Box(fps, "Joystick", At({0, 0}, {170, 170}, {220, 220}), {1, 1, 1, 0.12f}, "joystick");
+  BuildOnFootTouchControls(ui, fps);
   ui.Button(fps, "ShootBullet", At({1, 0}, {-110, 130}, {130, 130}), "FIRE", pal::kStop, h,
             "ShootBullet");
 

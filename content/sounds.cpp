@@ -22,10 +22,11 @@ using Buffer = std::vector<float>;
 
 constexpr int kRate = 22050;
 
-constexpr std::array<std::string_view, 16> kNames = {
+constexpr std::array<std::string_view, 18> kNames = {
     "btn_click", "beep", "MC_sound", "MF_sound", "Shutter",                   // interface
     "HeavyFire", "NeedTransport", "transportIsInway", "persuitOfsuspect",     // radio calls
     "PistolShot", "Horn", "SmallHit", "BigHit", "Explosion",                  // one-shots
+    "FootstepLeft", "FootstepRight",                                          // on foot
     "BurningLoop", "EngineLoop",                                              // loops
 };
 
@@ -286,6 +287,21 @@ Buffer Explosion() {
   return Finish(std::move(b), 0.95f, 0.3f);
 }
 
+// ------------------------------------------------------------------ on foot
+
+// A shoe on pavement: the heel's dull knock, the scuff of the sole rolling on, and the toe a
+// moment later. The two feet differ a little in pitch and grain, so a walk does not sound like
+// one sample repeated.
+Buffer Footstep(float pitch, std::uint32_t seed) {
+  Buffer b = Thump(0.16f, 140 * pitch, 70 * pitch, 0.018f);
+  synth::MixInto(b, Burst(0.12f, 900 * pitch, 0.9f, 0.012f, seed), 0, 0.7f);
+  synth::MixInto(b, Burst(0.1f, 2600 * pitch, 1.2f, 0.02f, seed + 1), Samples(0.008f), 0.25f);
+  synth::MixInto(b, Burst(0.08f, 1300 * pitch, 1.0f, 0.008f, seed + 2), Samples(0.05f), 0.35f);
+  return Finish(std::move(b), 0.5f, 0.03f);
+}
+Buffer FootstepLeft() { return Footstep(1.0f, 101); }
+Buffer FootstepRight() { return Footstep(0.93f, 111); }
+
 // ------------------------------------------------------------------ loops
 
 Buffer BurningLoop() {
@@ -351,6 +367,7 @@ constexpr Recipe kRecipes[] = {
     {"MF_sound", MissionFailed},  {"Shutter", Shutter},   {"PistolShot", PistolShot},
     {"Horn", Horn},               {"SmallHit", SmallHit}, {"BigHit", BigHit},
     {"Explosion", Explosion},     {"BurningLoop", BurningLoop}, {"EngineLoop", EngineLoop},
+    {"FootstepLeft", FootstepLeft}, {"FootstepRight", FootstepRight},
 };
 
 Buffer Synthesised(std::string_view name) {

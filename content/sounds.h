@@ -19,7 +19,8 @@ engine::ClipRef MakeClip(std::string_view name, const std::filesystem::path& sou
 
 // "btn_click", "beep", "MC_sound", "MF_sound", "Shutter", the radio calls "HeavyFire",
 // "NeedTransport", "transportIsInway", "persuitOfsuspect", then "PistolShot", "Horn",
-// "SmallHit", "BigHit", "Explosion" and the loops "BurningLoop" and "EngineLoop".
+// "SmallHit", "BigHit", "Explosion", the walking character's "FootstepLeft" and "FootstepRight",
+// and the loops "BurningLoop" and "EngineLoop".
 std::span<const std::string_view> ClipNames();
 bool IsLoopClip(std::string_view name);
 

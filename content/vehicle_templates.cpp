@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "content/sounds.h"
 #include "content/ui_builder.h"
 #include "content/vehicle_models.h"
 #include "content/world.h"
@@ -204,6 +205,7 @@ engine::Template MakeCharacterTemplate(game::canvas_handler& h) {
   return {"PlayerCharacter", [&h](GameObject& root) {
             root.SetTag("PlayerCollider");
             auto& walker = root.AddComponent<packages::FirstPersonController>();
+            walker.footstepClips = {MakeClip("FootstepLeft"), MakeClip("FootstepRight")};
             AddCharacterModel(root);
             auto& capsule = root.AddComponent<engine::CapsuleCollider>();
             capsule.SetRadius(walker.radius);

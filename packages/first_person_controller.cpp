@@ -52,7 +52,8 @@ void FirstPersonController::Update() {
     grounded_ = false;
   }
   Fall(dt);
-  Bob(grounded_ ? glm::length(step) : 0.0f);
+  Stride(grounded_ ? glm::length(step) : 0.0f);
+  Bob();
 }
 
 void FirstPersonController::Look(const engine::Input& input) {
@@ -122,17 +123,41 @@ void FirstPersonController::Fall(float dt) {
   t.SetPosition(at);
 }
 
-void FirstPersonController::Bob(float travelled) {
+void FirstPersonController::Stride(float travelled) {
+  constexpr float kTurn = 2 * 3.14159265f;
+  // The head is lowest three quarters into the bob (sin at its minimum): the foot meets the
+  // ground there.
+  constexpr float kFootDown = 0.75f * kTurn;
+  if (!(travelled > 0)) {
+    stridePhase_ = 0;
+    return;
+  }
+  const float before = stridePhase_;
+  stridePhase_ += travelled / StrideLength() * kTurn;
+  const auto downsBefore = std::floor((before - kFootDown) / kTurn);
+  const auto downsAfter = std::floor((stridePhase_ - kFootDown) / kTurn);
+  // One step a frame at most: a character put somewhere far away did not walk there.
+  if (downsAfter > downsBefore) Footstep();
+  stridePhase_ = std::fmod(stridePhase_, kTurn);
+}
+
+void FirstPersonController::Footstep() {
+  if (footstepClips.empty()) return;
+  const engine::ClipRef& clip = footstepClips[nextFoot_ % footstepClips.size()];
+  nextFoot_ = (nextFoot_ + 1) % footstepClips.size();
+  engine::AudioSystem* audio = GetServices().audio;
+  if (!audio || !clip) return;
+  engine::SoundParams sound;
+  sound.gain = footstepVolume;
+  sound.position = GetTransform().Position();
+  audio->PlayOneShot(clip, sound, 1, GetTime().time);
+}
+
+void FirstPersonController::Bob() {
   engine::GameObject* camera = Camera();
   if (!camera || eyeHeight_ < 0) return;
-  if (travelled > 0) {
-    bobPhase_ += travelled / std::max(walkSpeed, 0.1f) * bobFrequency * 2 * 3.14159265f;
-    bobPhase_ = std::fmod(bobPhase_, 2 * 3.14159265f);
-  } else {
-    bobPhase_ = 0;
-  }
   engine::Vec3 local = camera->GetTransform().LocalPosition();
-  local.y = eyeHeight_ + bobAmplitude * std::sin(bobPhase_);
+  local.y = eyeHeight_ + bobAmplitude * std::sin(stridePhase_);
   camera->GetTransform().SetLocalPosition(local);
 }
 

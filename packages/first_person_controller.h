@@ -1,7 +1,8 @@
 // The first-person character of the character and touch-input package: walking ("Horizontal" /
 // "Vertical"), running (LeftShift), jumping (Space), looking ("Mouse X" turns the body, "Mouse Y"
 // tilts the child camera "FirstPersonCamera", scaled by the shared look sensitivities), a gentle
-// head bob, and the shot hook the game's own weapon fills in.
+// head bob with a footstep at the bottom of every bob, and the shot hook the game's own weapon
+// fills in.
 //
 // It moves kinematically: its transform is set each frame, a ray down finds the ground under it
 // (simple gravity while there is none) and a ray ahead stops it at walls. Its CapsuleCollider
@@ -11,6 +12,11 @@
 // camera is in use while the character shows, the vehicle camera otherwise.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "engine/audio/audio.h"
 #include "engine/scene/component.h"
 #include "engine/scene/game_object.h"
 
@@ -37,12 +43,19 @@ class FirstPersonController : public engine::Component {
   float bobAmplitude = 0.04f;  // metres, up and down
   float bobFrequency = 1.8f;   // steps a second at walking speed
   float maxPitch = 80;         // degrees up or down
+  // Played in turn, one per step (left foot, right foot), while it walks on the ground; none in
+  // the air or standing. Running covers a stride in half the time, so its steps come twice as
+  // often.
+  std::vector<engine::ClipRef> footstepClips;
+  float footstepVolume = 0.5f;
   // Shots asked for so far; the weapon's animation, muzzle flash and hit test arrive with it.
   int shotsFired = 0;
 
   void ShotABulletAnim();
 
   bool IsGrounded() const { return grounded_; }
+  // Metres walked per step: one bob, one footstep.
+  float StrideLength() const { return std::max(walkSpeed, 0.1f) / std::max(bobFrequency, 0.1f); }
 
   void Start() override;
   void Update() override;
@@ -51,14 +64,19 @@ class FirstPersonController : public engine::Component {
   void Look(const engine::Input& input);
   engine::Vec3 Walk(const engine::Input& input, float dt);
   void Fall(float dt);
-  void Bob(float travelled);
+  // Advances the stride by the distance walked on the ground this frame (0: standing or in the
+  // air), with a footstep each time a foot comes down.
+  void Stride(float travelled);
+  void Footstep();
+  void Bob();
 
   engine::GameObject* Camera() const;
 
   bool grounded_ = false;
   float verticalSpeed_ = 0;
   float pitch_ = 0;
-  float bobPhase_ = 0;
+  float stridePhase_ = 0;  // radians through the current step; the bob's phase
+  std::size_t nextFoot_ = 0;
   float eyeHeight_ = -1;  // the camera's resting height; < 0 until known
 };
 

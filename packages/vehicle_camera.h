@@ -1,10 +1,15 @@
 // The vehicle camera of the vehicle physics package: follows one vehicle in one of three camera
 // modes, switched in turn. The game hands it the vehicle to follow, switches modes and turns the
-// component off and on with Component::SetEnabled (disabled, the view stops following). The
-// chase motion itself (smoothing, keeping out of walls) comes with the physics and the renderer;
-// the calls below stay as they are.
+// component off and on with Component::SetEnabled (disabled, the view stops following).
+//
+// The chase views keep out of walls: a sphere swept from a pivot above the vehicle to where the
+// camera wants to be, and to where it is about to be put, stops at the first solid static
+// collider (not the vehicle, not a trigger, not water, not the walking character, not a moving
+// body), and the camera sits just in front of it. It eases back out at its usual follow rate
+// once the way is clear. The hood view is inside the vehicle and needs no check.
 #pragma once
 
+#include "engine/core/math.h"
 #include "engine/scene/component.h"
 #include "engine/scene/game_object.h"
 
@@ -22,12 +27,24 @@ class VehicleCamera : public engine::Component {
   // at or past the last mode wraps to the first on the next switch, so setting it high and then
   // switching always lands on the first mode (what getting into a vehicle does).
   int cameraSwitchCount = 0;
+  // Keeping out of walls: the sweep starts this high above the followed vehicle's position, and
+  // the sphere is about the size of the camera's near plane, so nothing is clipped by it.
+  float pivotHeight = 1.4f;
+  float collisionRadius = 0.3f;
 
   void SetTarget(engine::GameObject* vehicle) { target = engine::ObjectRef(vehicle); }
   // After every Update: the camera takes its place behind (or, for the hood view, on) the target.
   void LateUpdate() override;
   void NextCameraMode();
   CameraMode Mode() const;
+
+  // Where the camera would sit in the current mode with nothing in the way, and the point it
+  // sweeps from; the target's position when there is none.
+  engine::Vec3 WantedPosition() const;
+  engine::Vec3 Pivot() const;
+  // The farthest point from the pivot towards `to` that the camera can take without anything
+  // solid between; `to` itself when the way is clear.
+  engine::Vec3 KeptClear(engine::Vec3 to) const;
 };
 
 }  // namespace packages

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -34,6 +35,8 @@ struct State {
   engine::CaptureLog log;
   // The one-shot history as the last "sounds" saw it, to tell which entries are new.
   std::uint64_t lastSoundSeen = 0;  // sequence number of the last one-shot reported
+  // Where each pointer of the "pointer" command is held, by id, in screen pixels.
+  std::map<std::int64_t, engine::Vec2> pointers;
   bool quit = false;
 };
 
@@ -70,7 +73,7 @@ struct Command {
   Handler handler;
 };
 
-// find, get, tap, press, release, key, step, state, call
+// find, get, tap, press, release, key, pointer, step, state, call
 std::span<const Command> SceneCommands();
 // setting, set_setting, log, ads, sounds, urls, quit
 std::span<const Command> ServiceCommands();

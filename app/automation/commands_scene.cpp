@@ -107,6 +107,64 @@ json Key(State& state, const Args& args) {
   return json::object();
 }
 
+// Where a pointer request points: at x, y, or at the centre of the widget at path, or (moving
+// or lifting) where the pointer already is; then moved by dx, dy. Screen pixels, y down.
+engine::Vec2 PointerTarget(State& state, const Args& args, const engine::Vec2* held) {
+  engine::Input& input = state.runtime.GetInput();
+  engine::Vec2 at;
+  const auto x = args.OptNumber("x"), y = args.OptNumber("y");
+  const auto path = args.OptString("path");
+  if (x.has_value() != y.has_value()) throw RequestError("pointer takes both of 'x' and 'y'");
+  if (x && path) throw RequestError("pointer takes 'x' and 'y' or 'path', not both");
+  if (x) {
+    at = engine::Vec2(float(*x), float(*y));
+  } else if (path) {
+    engine::ui::ScreenRect rect;
+    if (!engine::ui::RectOf(ObjectAt(state, *path), input.ScreenSize(), &rect))
+      throw RequestError("'" + *path + "' is not a showing widget");
+    at = engine::Vec2(rect.x + rect.width / 2, rect.y + rect.height / 2);
+  } else if (held) {
+    at = *held;
+  } else {
+    throw RequestError("pointer down takes 'x' and 'y' or 'path'");
+  }
+  at += engine::Vec2(float(args.OptNumber("dx").value_or(0)), float(args.OptNumber("dy").value_or(0)));
+  if (!std::isfinite(at.x) || !std::isfinite(at.y)) throw RequestError("pointer position is not finite");
+  return at;
+}
+
+// A finger on the screen for the touch controls (the walk stick, the look area): down, move
+// and up, each taking effect at the next frame.
+json Pointer(State& state, const Args& args) {
+  const std::string action = args.String("action");
+  const std::int64_t id = args.OptInteger("finger").value_or(0);
+  engine::Input& input = state.runtime.GetInput();
+  // Points are measured on the drawn window when there is one.
+  if (auto screen = state.runtime.ScreenSize()) input.SetScreenSize(*screen);
+  auto held = state.pointers.find(id);
+  const bool down = held != state.pointers.end();
+  engine::Vec2 at;
+  if (action == "down") {
+    if (down) throw RequestError("pointer " + std::to_string(id) + " is already down");
+    at = PointerTarget(state, args, nullptr);
+    state.pointers[id] = at;
+    input.QueueTouchDown(id, at);
+  } else if (action == "move" || action == "up") {
+    if (!down) throw RequestError("pointer " + std::to_string(id) + " is not down");
+    at = PointerTarget(state, args, &held->second);
+    if (action == "move") {
+      held->second = at;
+      input.QueueTouchMove(id, at);
+    } else {
+      state.pointers.erase(held);
+      input.QueueTouchUp(id, at);
+    }
+  } else {
+    throw RequestError("unknown pointer action '" + action + "' (down, move or up)");
+  }
+  return {{"x", FloatJson(at.x)}, {"y", FloatJson(at.y)}};
+}
+
 std::int64_t FramesToStep(const Runtime& runtime, const Args& args) {
   auto seconds = args.OptNumber("seconds");
   auto frames = args.OptInteger("frames");
@@ -199,7 +257,7 @@ json Call(State& state, const Args& args) {
 
 const Command kSceneCommands[] = {
     {"find", Find}, {"get", Get},   {"tap", Tap},         {"press", Press}, {"release", Release},
-    {"key", Key},   {"step", Step}, {"state", StateOf},   {"call", Call},
+    {"key", Key},   {"pointer", Pointer}, {"step", Step}, {"state", StateOf}, {"call", Call},
 };
 
 }  // namespace

@@ -33,6 +33,7 @@ Devices::Devices(Input& input) : input_(input), keys_(input), pads_(keys_) {}
 void Devices::SetViewport(Vec2 screenSize, Vec2 pixelsPerWindowUnit) {
   screenSize_ = screenSize;
   scale_ = pixelsPerWindowUnit;
+  input_.SetScreenSize(screenSize);
 }
 
 void Devices::Handle(const SDL_Event& e, Scene* scene) {
@@ -54,6 +55,7 @@ void Devices::Handle(const SDL_Event& e, Scene* scene) {
       if (e.motion.which == SDL_TOUCH_MOUSEID) return;
       mouseDelta_ += Vec2(float(e.motion.xrel), float(e.motion.yrel));
       pointers_.Move(PointerRouter::kMouse, Vec2(float(e.motion.x), float(e.motion.y)) * scale_);
+      input_.QueueTouchMove(PointerRouter::kMouse, Vec2(float(e.motion.x), float(e.motion.y)) * scale_);
       return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -75,8 +77,10 @@ void Devices::Handle(const SDL_Event& e, Scene* scene) {
         PointerDown(id, point, scene);
       else if (e.type == SDL_FINGERUP)
         PointerUp(id, point, scene);
-      else
+      else {
         pointers_.Move(id, point);
+        input_.QueueTouchMove(id, point);
+      }
       return;
     }
     default:
@@ -87,14 +91,19 @@ void Devices::Handle(const SDL_Event& e, Scene* scene) {
 void Devices::PointerDown(std::int64_t id, Vec2 point, Scene* scene) {
   if (pointerCapture_ && pointerCapture_(point, true)) return;
   if (scene) pointers_.Down(id, point, *scene, screenSize_);
+  // The on-screen sticks and the look area see every contact; they leave alone the ones that
+  // went down on a button.
+  input_.QueueTouchDown(id, point);
 }
 
 void Devices::PointerUp(std::int64_t id, Vec2 point, Scene* scene) {
   if (pointerCapture_ && pointerCapture_(point, false)) {
     pointers_.CancelAll();
+    input_.QueueTouchCancel();
     return;
   }
   if (scene) pointers_.Up(id, point, *scene, screenSize_);
+  input_.QueueTouchUp(id, point);
 }
 
 void Devices::UpdateAxes() {
@@ -104,9 +113,11 @@ void Devices::UpdateAxes() {
                                       pad.throttle - pad.brake));
   input_.SetAxis("Throttle", pad.throttle);
   input_.SetAxis("Brake", pad.brake);
-  // SDL's y grows downwards; "Mouse Y" grows upwards.
-  input_.SetAxis("Mouse X", Stronger(mouseDelta_.x * kMouseAxisScale, pad.rightX));
-  input_.SetAxis("Mouse Y", Stronger(-mouseDelta_.y * kMouseAxisScale, pad.rightY));
+  // SDL's y grows downwards; "Mouse Y" grows upwards. A mouse dragging an on-screen control
+  // (the stick, the look area) moves that control only.
+  const Vec2 look = input_.TouchClaimed(PointerRouter::kMouse) ? Vec2(0, 0) : mouseDelta_;
+  input_.SetAxis("Mouse X", Stronger(look.x * kMouseAxisScale, pad.rightX));
+  input_.SetAxis("Mouse Y", Stronger(-look.y * kMouseAxisScale, pad.rightY));
   mouseDelta_ = {0, 0};
 }
 
@@ -114,6 +125,7 @@ void Devices::ReleaseAll() {
   keys_.ReleaseAll();
   pads_.ReleaseAll();
   pointers_.CancelAll();
+  input_.QueueTouchCancel();
   mouseDelta_ = {0, 0};
 }
 

@@ -2,7 +2,8 @@
 //   keyboard  -> the KeyRouter (bindings) -> Input keys; the arrow game keys drive the axes
 //                "Horizontal" and "Vertical"
 //   mouse     -> UI buttons (left button), hover position, "Mouse X" / "Mouse Y"
-//   touch     -> UI buttons, one contact per finger
+//   touch     -> UI buttons, one contact per finger; fingers and the mouse's left button are
+//                also Input touches, for the on-screen stick and look area
 //   gamepad   -> game keys, "Horizontal" / "Vertical" (left stick, d-pad, triggers),
 //                "Mouse X" / "Mouse Y" (right stick), "Throttle" / "Brake" (triggers)
 // The window's own keys (fullscreen, statistics) are told apart by WindowCommandFor before an

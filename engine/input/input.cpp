@@ -1,5 +1,8 @@
 #include "engine/input/input.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
 namespace {
 
@@ -66,13 +69,79 @@ void Input::BeginFrame() {
     }
   }
   queued_.clear();
+  ApplyTouches();
 }
 
 float Input::GetAxis(std::string_view name) const {
-  auto it = axes_.find(std::string(name));
-  return it == axes_.end() ? 0.0f : it->second;
+  const std::string key(name);
+  auto device = axes_.find(key);
+  auto touch = touchAxes_.find(key);
+  const float a = device == axes_.end() ? 0.0f : device->second;
+  const float b = touch == touchAxes_.end() ? 0.0f : touch->second;
+  return std::abs(b) > std::abs(a) ? b : a;
 }
 
 void Input::SetAxis(std::string_view name, float value) { axes_[std::string(name)] = value; }
+
+void Input::SetTouchAxis(std::string_view name, float value) {
+  touchAxes_[std::string(name)] = value;
+}
+
+void Input::QueueTouchDown(std::int64_t id, Vec2 point) {
+  queuedTouches_.push_back({TouchEventKind::Down, id, point});
+}
+void Input::QueueTouchMove(std::int64_t id, Vec2 point) {
+  queuedTouches_.push_back({TouchEventKind::Move, id, point});
+}
+void Input::QueueTouchUp(std::int64_t id, Vec2 point) {
+  queuedTouches_.push_back({TouchEventKind::Up, id, point});
+}
+void Input::QueueTouchCancel() { queuedTouches_.push_back({TouchEventKind::Cancel, 0, {0, 0}}); }
+
+Touch* Input::FindTouch(std::int64_t id) {
+  auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.id == id; });
+  return it == touches_.end() ? nullptr : &*it;
+}
+
+bool Input::ClaimTouch(std::int64_t id) {
+  Touch* touch = FindTouch(id);
+  if (!touch || touch->claimed) return false;
+  touch->claimed = true;
+  return true;
+}
+
+bool Input::TouchClaimed(std::int64_t id) const {
+  return std::any_of(touches_.begin(), touches_.end(),
+                     [&](const Touch& t) { return t.id == id && t.claimed && !t.ended; });
+}
+
+void Input::ApplyTouches() {
+  // Touches that ended last frame were seen once with ended set; now they are gone.
+  std::erase_if(touches_, [](const Touch& t) { return t.ended; });
+  for (Touch& t : touches_) t.began = false;
+  for (const TouchEvent& e : queuedTouches_) {
+    Touch* touch = e.kind == TouchEventKind::Cancel ? nullptr : FindTouch(e.id);
+    switch (e.kind) {
+      case TouchEventKind::Down:
+        // A second down on a held id (its up was lost) starts it again from the new point.
+        if (touch) std::erase_if(touches_, [&](const Touch& t) { return t.id == e.id; });
+        touches_.push_back({e.id, e.point, e.point, true, false, false});
+        break;
+      case TouchEventKind::Move:
+        if (touch && !touch->ended) touch->position = e.point;
+        break;
+      case TouchEventKind::Up:
+        if (touch && !touch->ended) {
+          touch->position = e.point;
+          touch->ended = true;
+        }
+        break;
+      case TouchEventKind::Cancel:
+        for (Touch& t : touches_) t.ended = true;
+        break;
+    }
+  }
+  queuedTouches_.clear();
+}
 
 }  // namespace engine

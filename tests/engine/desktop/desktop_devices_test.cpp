@@ -232,6 +232,53 @@ TEST_F(DevicesTest, MouseMovementIsMeasuredPerFrame) {
   EXPECT_EQ(input.GetAxis("Mouse X"), 0);
 }
 
+// Fingers and the mouse's left button are also touches for the on-screen stick and look area.
+TEST_F(DevicesTest, FingersAndTheLeftMouseButtonAreTouchesOfTheInputModel) {
+  devices.SetViewport({1000, 500}, {2, 2});
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.x = 60;
+  motion.motion.y = 70;
+  Feed({Finger(SDL_FINGERDOWN, 7, 0.1f, 0.2f), MouseButton(true, 50, 60)});
+  ASSERT_EQ(input.Touches().size(), 2u);
+  EXPECT_EQ(input.Touches()[0].id, 7);
+  EXPECT_EQ(input.Touches()[0].start, Vec2(100, 100)) << "fractions of the screen";
+  EXPECT_EQ(input.Touches()[1].id, PointerRouter::kMouse);
+  EXPECT_EQ(input.Touches()[1].start, Vec2(100, 120)) << "window units times the pixel scale";
+  EXPECT_TRUE(input.Touches()[1].began);
+  EXPECT_EQ(input.ScreenSize(), Vec2(1000, 500));
+
+  Feed({Finger(SDL_FINGERMOTION, 7, 0.2f, 0.2f), motion});
+  EXPECT_EQ(input.Touches()[0].position, Vec2(200, 100));
+  EXPECT_EQ(input.Touches()[1].position, Vec2(120, 140));
+  EXPECT_FALSE(input.Touches()[1].began);
+
+  Feed({Finger(SDL_FINGERUP, 7, 0.2f, 0.2f)});
+  ASSERT_EQ(input.Touches().size(), 2u);
+  EXPECT_TRUE(input.Touches()[0].ended) << "seen once more, ending";
+  Feed({});
+  ASSERT_EQ(input.Touches().size(), 1u);
+  devices.ReleaseAll();  // the window lost the focus: the mouse's release will never come
+  Feed({});
+  EXPECT_TRUE(input.Touches()[0].ended);
+  Feed({});
+  EXPECT_TRUE(input.Touches().empty());
+}
+
+TEST_F(DevicesTest, TheMouseDraggingAnOnScreenControlDoesNotAlsoLook) {
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.xrel = 30;
+  Feed({MouseButton(true, 100, 600)});
+  ASSERT_TRUE(input.ClaimTouch(PointerRouter::kMouse));  // the walk stick takes it
+  EXPECT_FALSE(input.ClaimTouch(PointerRouter::kMouse)) << "one control per touch";
+  Feed({motion});
+  EXPECT_EQ(input.GetAxis("Mouse X"), 0);
+  Feed({MouseButton(false, 130, 600)});
+  Feed({motion});
+  EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), 30 * Devices::kMouseAxisScale);
+}
+
 TEST_F(DevicesTest, ACaptureKeepsAKeyAndItsReleaseFromTheGame) {
   std::vector<Key> captured;
   devices.SetKeyCapture([&](Key k) {
