@@ -1,7 +1,7 @@
 // What a frame of a ride costs and how long the game takes to start. BM_RideFrame: the real
 // game scene on headless services, the first car spawned, the player in it and the throttle
-// held, so the car drives along the street on its wheels while the frames are timed (each
-// repetition starts a fresh ride, so the car never leaves the street). BM_Startup: from
+// held, so the car drives up its avenue through the city while the frames are timed (each
+// repetition starts a fresh ride, so the car stays on the avenue). BM_Startup: from
 // constructing the runtime to its first main-menu frame.
 #include <benchmark/benchmark.h>
 
@@ -51,7 +51,7 @@ void BM_RideFrame(benchmark::State& state) {
   engine::log::SetStderrEnabled(true);
 }
 // Five seconds of driving per repetition (median of the repetitions reported): still on the
-// street.
+// avenue.
 BENCHMARK(BM_RideFrame)
     ->Iterations(300)
     ->Repetitions(10)

@@ -75,6 +75,8 @@ GameConfig LoadGameConfig(const std::filesystem::path& file) {
   Read(test, "bannerId", c.testBannerId, "ads.testIds");
   Read(test, "interstitialId", c.testInterstitialId, "ads.testIds");
   Read(test, "rewardedId", c.testRewardedId, "ads.testIds");
+  const auto& city = root.contains("city") ? root["city"] : empty;
+  Read(city, "seed", c.citySeed, "city");
   return c;
 }
 

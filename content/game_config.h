@@ -1,8 +1,9 @@
-// Configuration of this build: store links and advertising ids. Read from data/game.json;
+// Configuration of this build: store links, advertising ids and the city's seed. Read from data/game.json;
 // missing or malformed entries keep the built-in defaults (the vendor's test ids), with a log
 // line.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -26,6 +27,9 @@ struct GameConfig {
   std::string testBannerId;
   std::string testInterstitialId;
   std::string testRewardedId;
+
+  // The generated city: the same seed gives the same city on every run.
+  std::uint32_t citySeed = 1;
 };
 
 // The folder of shipped data files (data/ in the source tree unless overridden).

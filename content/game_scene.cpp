@@ -9,13 +9,13 @@
 #include <string>
 
 #include "ads/admob_manager.h"
+#include "content/city/city_plan.h"
 #include "content/controls_menu.h"
 #include "content/loading_progress.h"
 #include "content/on_foot_controls.h"
 #include "content/sounds.h"
 #include "content/ui_builder.h"
 #include "content/world.h"
-#include "engine/core/random.h"
 #include "content/vehicle_templates.h"
 #include "engine/audio/audio.h"
 #include "engine/scene/scene.h"
@@ -186,7 +186,7 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   GameObject& map = ui.Node(hud, "MiniMap", At({1, 1}, {-130, -130}, {220, 220}));
   h.MiniMap = O(map);
   GameObject& mapView = ui.Node(map, "MiniMapView", Stretch());
-  mapView.AddComponent<packages::MiniMapView>().roads = StreetRoads();
+  mapView.AddComponent<packages::MiniMapView>().roads = CityRoads(root.GetScene());
   mapView.AddComponent<engine::ui::RawImage>().raycastTarget = false;
   ui.Box(map, "MiniMapCanvas", Stretch(), {0.1f, 0.14f, 0.2f, 0.85f}).Object().SetActive(false);
 
@@ -426,9 +426,9 @@ void AssembleGameScene(engine::Scene& scene, const GameConfig& config) {
   GameObject& spawn = scene.CreateObject("SpawnPoint", &world);
   GameObject& birds = scene.CreateObject("PositionForBird", &world);
   GameObject& traffic = scene.CreateObject("TransformForTraffic", &world);
-  engine::Random fallbackRandom(7);
-  BuildWorld(world, mainCamera,
-             scene.GetServices().random ? *scene.GetServices().random : fallbackRandom);
+  const city::CityPlan& city = BuildWorld(world, mainCamera, config.citySeed);
+  spawn.GetTransform().SetPosition(city.spawn.position);
+  spawn.GetTransform().SetEulerAngles(engine::Vec3(0, city.spawn.heading, 0));
   ads::AdmobManager& ads = BuildAdManager(scene, config);
 
   GameObject& canvasRoot = scene.CreateObject("Canvas");

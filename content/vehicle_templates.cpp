@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "content/city/city_plan.h"
 #include "content/sounds.h"
 #include "content/ui_builder.h"
 #include "content/vehicle_models.h"
@@ -36,15 +37,6 @@ using engine::ObjectRef;
 using engine::Ref;
 using engine::Vec3;
 
-// Where the water respawn may put the vehicle back; placeholders until the city places them.
-// On the surface under them (roads at 0, grass a little lower), so a vehicle put there rests.
-constexpr float kGrass = -0.05f;
-constexpr std::array<Vec3, 6> kRespawnPoints = {{{0, 0, -30},
-                                                 {150, 0, 0},
-                                                 {-150, 0, 0},
-                                                 {0, 0, 150},
-                                                 {400, kGrass, 400},
-                                                 {1060, kGrass, 1150}}};
 // Launch points, on either side of the nose.
 constexpr Vec3 kLeftSpot{-1.0f, 0.8f, 2.0f};
 constexpr Vec3 kRightSpot{1.0f, 0.8f, 2.0f};
@@ -243,10 +235,17 @@ void AddVehicleTemplates(game::canvas_handler& h) {
   h.PlayerTemplate = shelf.Add(MakeCharacterTemplate(h));
   h.MissileTemplate = shelf.Add(MakeMissileTemplate());
 
+  // Where the water respawn may put the vehicle back: the city's points on its coastal road,
+  // in the plan's order.
   h.Respawn_Objects.clear();
-  for (std::size_t i = 0; i < kRespawnPoints.size(); ++i) {
+  const city::CityPlan* plan = CityPlanOf(scene);
+  if (!plan) engine::log::Error("content: no city plan for the respawn points");
+  const std::size_t points = plan ? plan->respawnPoints.size() : 0;
+  for (std::size_t i = 0; i < points; ++i) {
+    const city::RoadPoint& at = plan->respawnPoints[i];
     GameObject& point = scene.CreateObject("RespawnPoint " + std::to_string(i), world);
-    point.GetTransform().SetPosition(kRespawnPoints[i]);
+    point.GetTransform().SetPosition(at.position);
+    point.GetTransform().SetEulerAngles(Vec3(0, at.heading, 0));
     h.Respawn_Objects.push_back(ObjectRef(&point));
   }
 }

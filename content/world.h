@@ -1,23 +1,32 @@
-// The world around the spawn point until the generated city replaces it: the cameras' view
-// settings, the sun, fog, ground, a crossing of two roads and a ring of buildings.
+// The world the rides take place in: the cameras' view settings, the sun, the fog and the city
+// generated from the configured seed (content/city/).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "packages/minimap.h"
 
 namespace engine {
 class GameObject;
-class Random;
+class Scene;
 }  // namespace engine
 
 namespace content {
+namespace city {
+struct CityPlan;
+}
 
-// Fills `world` (the scene's "World" object) and gives `mainCamera` its camera settings.
-void BuildWorld(engine::GameObject& world, engine::GameObject& mainCamera, engine::Random& random);
+// Fills `world` (the scene's "World" object) with the city of `citySeed`, gives `mainCamera` its
+// camera settings and start pose, and returns the plan, which lives on the world object.
+const city::CityPlan& BuildWorld(engine::GameObject& world, engine::GameObject& mainCamera,
+                                 std::uint32_t citySeed);
 
-// The street's roads as the minimap draws them.
-std::vector<packages::MiniMapView::Road> StreetRoads();
+// The plan the scene's "World" was built from; null before BuildWorld.
+const city::CityPlan* CityPlanOf(const engine::Scene& scene);
+
+// The city's roads as the minimap draws them (none before BuildWorld).
+std::vector<packages::MiniMapView::Road> CityRoads(const engine::Scene& scene);
 
 // Camera settings shared by the vehicle camera and the on-foot character's camera.
 void AddGameCamera(engine::GameObject& object);

@@ -398,13 +398,16 @@ TEST_F(VehiclesTest, ASecondWaterContactDuringARespawnIsIgnored) {
 }
 
 TEST_F(VehiclesTest, OnEqualDistancesTheEarliestRespawnPointWins) {
-  StartRide(kCar);  // the vehicle stands at the origin
-  for (const auto& point : h->Respawn_Objects) point->GetTransform().SetPosition({0, 0, 200});
-  h->Respawn_Objects[2]->GetTransform().SetPosition({0, 0, -100});
-  h->Respawn_Objects[5]->GetTransform().SetPosition({100, 0, 0});
+  StartRide(kCar);
+  // Whole metres, so that equal distances come out exactly equal.
+  const Vec3 at(600, 280, 400);
+  h->PlayerCar->GetTransform().SetPosition(at);
+  for (const auto& point : h->Respawn_Objects) point->GetTransform().SetPosition(at + Vec3(0, 0, 200));
+  h->Respawn_Objects[2]->GetTransform().SetPosition(at + Vec3(0, 0, -100));
+  h->Respawn_Objects[5]->GetTransform().SetPosition(at + Vec3(100, 0, 0));
   h->DroppedIntoWater();
   Seconds(1.1);
-  ExpectNear(PositionOf(h->PlayerCar), {0, 0, -100}, "respawn");
+  ExpectNear(PositionOf(h->PlayerCar), at + Vec3(0, 0, -100), "respawn");
   EXPECT_FLOAT_EQ(h->Dist[2], 100);
   EXPECT_FLOAT_EQ(h->Dist[5], 100);
   EXPECT_FLOAT_EQ(h->Dist[0], 200);

@@ -137,12 +137,13 @@ namespace {
 
 class SeaScenario : public DriveScenario {};
 
-TEST_F(SeaScenario, DrivingOffTheShoreIntoTheSeaRespawnsTheCarOnLand) {
+TEST_F(SeaScenario, DrivingOffTheQuayIntoTheSeaRespawnsTheCarAtTheNearestPoint) {
   StartRide();
   GetIn();
   const std::string car = OnlyPathWithTag("Player");
-  // Put the car near the end of the north road, facing the sea 60 m ahead.
-  Runtime().GetScene().Find(car)->GetTransform().SetPosition({0, 0.3f, 440});
+  // On the coastal road at a respawn point, facing the promenade and the sea beyond it.
+  const engine::Vec3 point = Position("World/RespawnPoint 2");
+  Runtime().GetScene().Find(car)->GetTransform().SetPosition(point + engine::Vec3(0, 0.3f, 0));
   Step(0.5);
   bool blacked = false;
   for (int i = 0; i < 40 && !blacked; ++i) {
@@ -154,8 +155,9 @@ TEST_F(SeaScenario, DrivingOffTheShoreIntoTheSeaRespawnsTheCarOnLand) {
   Step(3);
   EXPECT_FALSE(ScreenShowing("Canvas/blackScreen"));
   const engine::Vec3 after = Position(car);
-  EXPECT_LT(after.z, 480) << "back on land at a respawn point";
-  EXPECT_GT(after.y, -0.5f) << "standing on the ground, not in the sea";
+  EXPECT_NEAR(after.x, point.x, 1) << "back at the respawn point nearest the splash";
+  EXPECT_NEAR(after.z, point.z, 1);
+  EXPECT_NEAR(after.y, point.y, 0.5f) << "standing on the road, not in the sea";
 }
 
 }  // namespace

@@ -1,0 +1,148 @@
+// The city as data, made from a seed: a road graph (intersections, straight roads of two lanes
+// each way, the turning paths through every intersection), the blocks of land between the roads
+// with their building lots, the coast, the spawn and respawn points, and where trees and street
+// furniture stand. No scene objects and no GL here: city_builder.h turns a plan into the scene,
+// the minimap draws its roads and the traffic reads its lanes.
+//
+// Axes as in the scene: x east, z north, y up. The whole land lies at kGroundY; the sea north of
+// the coast has its surface at kSeaSurfaceY.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace content::city {
+
+constexpr float kGroundY = 280;        // road surfaces; every lane point lies at this height
+constexpr float kSeaSurfaceY = 279;
+constexpr float kSeaDepth = 6;         // the sea bed lies this far below the surface
+constexpr float kKerbHeight = 0.12f;   // pavements stand this much above the roads
+constexpr float kRoadWidth = 14;
+constexpr float kLaneWidth = 3.5f;
+constexpr int kLanesPerRoad = 4;
+// Lanes of an ordinary road end this far from the intersection's centre; the turning paths
+// fill the gap. More than half the road width, so a right turn has room to swing.
+constexpr float kJunctionReach = 12;
+constexpr float kPavementWidth = 3;
+constexpr int kMaxRespawnPoints = 6;
+// The coast runs east-west along this z; the land lies south of it, the sea north.
+constexpr float kCoastZ = 1120;
+
+// A lane that continues another: its road's index in CityPlan::roads and its index there.
+struct LaneLink {
+  int road = -1;
+  int lane = -1;
+  bool operator==(const LaneLink&) const = default;
+};
+
+enum class Turn { None, Straight, Left, Right };
+
+// One directed lane, travelled from start (t = 0) to end (t = 1). No control point: straight;
+// one: a quadratic curve. A lane's end is the start of every lane in `next`.
+struct Lane {
+  engine::Vec3 start{0.0f};
+  engine::Vec3 end{0.0f};
+  std::vector<engine::Vec3> controls;
+  std::vector<LaneLink> next;
+  Turn turn = Turn::None;  // how a turning path crosses its intersection; None on roads
+
+  engine::Vec3 PointAt(float t) const;
+  // Unit heading at t (flat, as every lane is).
+  engine::Vec3 DirectionAt(float t) const;
+};
+
+// An ordinary road joins two intersections; its lanes 0 and 1 run from `from` to `to` (0 next to
+// the centre line, 1 by the kerb), lanes 2 and 3 back (2 inner, 3 outer). Traffic drives on the
+// right. An intersection road (intersectionId >= 0) holds the turning paths of one intersection;
+// both its ends are that intersection's node.
+struct Road {
+  int from = -1;
+  int to = -1;
+  float width = kRoadWidth;
+  int intersectionId = -1;
+  std::vector<Lane> lanes;
+
+  bool IsIntersection() const { return intersectionId >= 0; }
+};
+
+struct Node {
+  engine::Vec3 position{0.0f};
+  std::vector<int> roads;  // the ordinary roads meeting here
+  int intersectionRoad = -1;
+};
+
+// A rectangle of the ground plan, x and z.
+struct Area {
+  engine::Vec2 min{0.0f};
+  engine::Vec2 max{0.0f};
+  engine::Vec2 Centre() const { return (min + max) * 0.5f; }
+  engine::Vec2 Size() const { return max - min; }
+  bool Contains(engine::Vec2 p) const {
+    return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
+  }
+};
+
+// The land between roads, kerb to kerb; a pavement runs round its edge.
+struct Block {
+  Area area;
+  bool park = false;
+};
+
+// A building's lot: footprint centre (x, z), its type and wall style. Types and styles are
+// shared by many buildings so that they can share meshes and materials.
+struct Building {
+  engine::Vec2 centre{0.0f};
+  int type = 0;   // index into BuildingTypes()
+  int style = 0;  // index of the wall colour, 0..kBuildingStyles-1
+  bool alongX = true;  // the type's width runs along x (else along z)
+};
+
+struct BuildingType {
+  float width;   // metres
+  float depth;
+  int floors;
+};
+constexpr float kFloorHeight = 3.5f;
+constexpr int kBuildingStyles = 6;
+const std::vector<BuildingType>& BuildingTypes();
+
+enum class PropKind { LampPost, Bench, Bin, TrafficLight };
+
+struct Prop {
+  PropKind kind = PropKind::LampPost;
+  engine::Vec3 position{0.0f};
+  float heading = 0;  // degrees about y; 0 faces +z
+};
+
+// A place and a heading (degrees about y, 0 = +z, 90 = +x) on a lane of an ordinary road.
+struct RoadPoint {
+  engine::Vec3 position{0.0f};
+  float heading = 0;
+  LaneLink lane;
+};
+
+struct CityPlan {
+  std::uint32_t seed = 0;
+  std::vector<Node> nodes;
+  // Ordinary roads first (0 .. ordinaryRoads - 1), then one intersection road per node.
+  std::vector<Road> roads;
+  int ordinaryRoads = 0;
+  std::vector<Block> blocks;
+  std::vector<Building> buildings;
+  // The shore, west to east; the land lies south of it.
+  std::vector<engine::Vec2> coast;
+  Area land;  // the ground, from the south-west corner to the coast
+  Area sea;   // open water north of the coast
+  RoadPoint spawn;
+  std::vector<RoadPoint> respawnPoints;  // at most kMaxRespawnPoints, near the coast
+  std::vector<engine::Vec3> trees;
+  std::vector<Prop> props;
+
+  const Lane& LaneAt(LaneLink link) const { return roads[link.road].lanes[link.lane]; }
+};
+
+CityPlan MakeCityPlan(std::uint32_t seed);
+
+}  // namespace content::city
