@@ -6,6 +6,7 @@
 #include "content/game_scene.h"
 
 #include <array>
+#include <limits>
 #include <string>
 
 #include "ads/admob_manager.h"
@@ -415,6 +416,24 @@ ads::AdmobManager& BuildAdManager(engine::Scene& scene, const GameConfig& config
   return ads;
 }
 
+// Where released birds fly to: above the park nearest the spawn point, or above the spawn point
+// in a city without parks, high enough to clear the rooftops around it.
+engine::Vec3 BirdsGoal(const city::CityPlan& city) {
+  constexpr float kHeight = 35;
+  const engine::Vec2 spawn(city.spawn.position.x, city.spawn.position.z);
+  engine::Vec2 goal = spawn;
+  float nearest = std::numeric_limits<float>::max();
+  for (const city::Block& block : city.blocks) {
+    if (!block.park) continue;
+    const float distance = glm::distance(block.area.Centre(), spawn);
+    if (distance < nearest) {
+      nearest = distance;
+      goal = block.area.Centre();
+    }
+  }
+  return engine::Vec3(goal.x, city::kGroundY + kHeight, goal.y);
+}
+
 }  // namespace
 
 void AssembleGameScene(engine::Scene& scene, const GameConfig& config) {
@@ -429,6 +448,7 @@ void AssembleGameScene(engine::Scene& scene, const GameConfig& config) {
   const city::CityPlan& city = BuildWorld(world, mainCamera, config.citySeed);
   spawn.GetTransform().SetPosition(city.spawn.position);
   spawn.GetTransform().SetEulerAngles(engine::Vec3(0, city.spawn.heading, 0));
+  birds.GetTransform().SetPosition(BirdsGoal(city));
   ads::AdmobManager& ads = BuildAdManager(scene, config);
 
   GameObject& canvasRoot = scene.CreateObject("Canvas");
