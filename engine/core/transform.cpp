@@ -1,5 +1,7 @@
 #include "engine/core/transform.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 
@@ -27,6 +29,7 @@ void Transform::SetParentPointer(Transform* parent) {
   assert((!parent || !parent->IsChildOf(*this)) &&
          "a transform cannot be parented to itself or to one of its descendants");
   parent_ = parent;
+  Touch();
 }
 
 void Transform::KeepWorldPoseUnder(Transform* newParent) {
@@ -44,6 +47,7 @@ void Transform::KeepWorldPoseUnder(Transform* newParent) {
     const Vec3 wanted = newParent ? newParent->InverseTransformVector(worldAxes[i]) : worldAxes[i];
     localScale_[i] = glm::dot(localRotation_ * unitAxes[i], wanted);
   }
+  Touch();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -62,11 +66,17 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
 
 // --- Local pose -------------------------------------------------------------------------------
 
-void Transform::SetLocalRotation(Quat rotation) { localRotation_ = NormalizedOrIdentity(rotation); }
+void Transform::SetLocalRotation(Quat rotation) {
+  localRotation_ = NormalizedOrIdentity(rotation);
+  Touch();
+}
 
 Vec3 Transform::LocalEulerAngles() const { return EulerFromQuat(localRotation_); }
 
-void Transform::SetLocalEulerAngles(Vec3 degrees) { localRotation_ = QuatFromEuler(degrees); }
+void Transform::SetLocalEulerAngles(Vec3 degrees) {
+  localRotation_ = QuatFromEuler(degrees);
+  Touch();
+}
 
 // --- World pose -------------------------------------------------------------------------------
 
@@ -76,6 +86,7 @@ Vec3 Transform::Position() const {
 
 void Transform::SetPosition(Vec3 position) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(position) : position;
+  Touch();
 }
 
 Quat Transform::Rotation() const {
@@ -86,6 +97,7 @@ void Transform::SetRotation(Quat rotation) {
   const Quat world = NormalizedOrIdentity(rotation);
   localRotation_ =
       parent_ ? NormalizedOrIdentity(glm::inverse(parent_->Rotation()) * world) : world;
+  Touch();
 }
 
 Vec3 Transform::EulerAngles() const { return EulerFromQuat(Rotation()); }
@@ -193,6 +205,21 @@ Mat4 Transform::WorldToLocalMatrix() const {
     for (int col = 0; col < 3; ++col) inverseLocal[col][row] *= reciprocal[row];
   inverseLocal[3] = Vec4(reciprocal * (inverseRotation * -localPosition_), 1.0f);
   return parent_ ? inverseLocal * parent_->WorldToLocalMatrix() : inverseLocal;
+}
+
+// --- Change tracking --------------------------------------------------------------------------
+
+// Stamps come from one counter, so a change anywhere up the chain gives the chain a larger
+// maximum than any it had before, and the world pose's stamp is that maximum.
+void Transform::Touch() {
+  static std::atomic<std::uint64_t> counter{0};
+  stamp_ = counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+std::uint64_t Transform::PoseStamp() const {
+  std::uint64_t stamp = 0;
+  for (const Transform* t = this; t; t = t->parent_) stamp = std::max(stamp, t->stamp_);
+  return stamp;
 }
 
 }  // namespace engine

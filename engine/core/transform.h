@@ -4,6 +4,8 @@
 // object that owns the transform; this class only holds the pointer up.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/math.h"
 
 namespace engine {
@@ -28,11 +30,17 @@ class Transform {
 
   // --- Local pose -----------------------------------------------------------------------------
   Vec3 LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(Vec3 position) { localPosition_ = position; }
+  void SetLocalPosition(Vec3 position) {
+    localPosition_ = position;
+    Touch();
+  }
   Quat LocalRotation() const { return localRotation_; }
   void SetLocalRotation(Quat rotation);
   Vec3 LocalScale() const { return localScale_; }
-  void SetLocalScale(Vec3 scale) { localScale_ = scale; }
+  void SetLocalScale(Vec3 scale) {
+    localScale_ = scale;
+    Touch();
+  }
   Vec3 LocalEulerAngles() const;  // degrees, each in [0, 360)
   void SetLocalEulerAngles(Vec3 degrees);
 
@@ -78,13 +86,21 @@ class Transform {
   Mat4 LocalToWorldMatrix() const;
   Mat4 WorldToLocalMatrix() const;
 
+  // --- Change tracking ------------------------------------------------------------------------
+  // A number that changes whenever the world pose may have changed: this transform's or any
+  // parent's local values, or the parent link. Equal stamps mean an unchanged world pose, so a
+  // cache of world values (a collider's pose, a draw matrix) can skip the matrix work.
+  std::uint64_t PoseStamp() const;
+
  private:
   void Turn(Quat turn, Space space);
+  void Touch();
 
   Vec3 localPosition_ = Vec3Zero();
   Quat localRotation_ = QuatIdentity();
   Vec3 localScale_ = Vec3One();
   Transform* parent_ = nullptr;
+  std::uint64_t stamp_ = 0;  // when the local values or the parent link last changed
 };
 
 }  // namespace engine

@@ -241,6 +241,9 @@ void WorldCore::SyncPoses() {
       RefreshActorLayers(state->actor, 1u << layer);
       ReaddStandalone(*state);
     }
+    const std::uint64_t stamp = t.PoseStamp();
+    if (stamp == state->lastStamp) continue;
+    state->lastStamp = stamp;
     const Mat4 matrix = t.LocalToWorldMatrix();
     if (matrix == state->lastMatrix) continue;
     state->lastMatrix = matrix;

@@ -295,6 +295,7 @@ void WorldCore::CreateStandalone(ColliderState& state) {
   state.object = std::move(object);
   PlaceStandalone(state);
   state.lastMatrix = collider.GetTransform().LocalToWorldMatrix();
+  state.lastStamp = collider.GetTransform().PoseStamp();
   // Static objects sleep so that Bullet skips them until something awake comes near; one that
   // follows a body stays awake to meet static things too.
   state.object->forceActivationState(state.owner ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);

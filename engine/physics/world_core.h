@@ -87,6 +87,7 @@ struct ColliderState {
   std::unique_ptr<btCollisionObject> object;  // static collider or trigger
   Actor actor;
   Mat4 lastMatrix = Mat4(0.0f);  // object's transform when last synced (standalone)
+  std::uint64_t lastStamp = 0;   // its PoseStamp then: equal means nothing to look at
 };
 
 struct BodyState {

@@ -230,3 +230,52 @@ TEST(Transform, LocalEulerAnglesAreRelativeToTheParent) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// A cache keyed on PoseStamp must see every change of the world pose, from the transform itself,
+// from any parent, and from re-parenting, and must see none when nothing was touched.
+TEST(TransformPoseStamp, ChangesWithEveryWorldPoseChangeAndOnlyThen) {
+  Transform grandparent, parent, other, leaf;
+  parent.SetParentPointer(&grandparent);
+  leaf.SetParentPointer(&parent);
+
+  struct Step {
+    const char* what;
+    void (*change)(Transform& grandparent, Transform& parent, Transform& other, Transform& leaf);
+  };
+  const Step steps[] = {
+      {"leaf local position", [](Transform&, Transform&, Transform&, Transform& l) {
+         l.SetLocalPosition({1, 0, 0});
+       }},
+      {"leaf world rotation", [](Transform&, Transform&, Transform&, Transform& l) {
+         l.SetEulerAngles({0, 30, 0});
+       }},
+      {"parent scale", [](Transform&, Transform& p, Transform&, Transform&) {
+         p.SetLocalScale({2, 2, 2});
+       }},
+      {"grandparent position", [](Transform& g, Transform&, Transform&, Transform&) {
+         g.SetPosition({0, 5, 0});
+       }},
+      {"re-parented under a transform never touched", [](Transform&, Transform&, Transform& o,
+                                                         Transform& l) { l.SetParent(&o, false); }},
+      {"moved back keeping its world pose", [](Transform&, Transform& p, Transform&,
+                                               Transform& l) { l.SetParent(&p, true); }},
+  };
+  for (const Step& step : steps) {
+    const std::uint64_t before = leaf.PoseStamp();
+    EXPECT_EQ(leaf.PoseStamp(), before) << "reading changed it before " << step.what;
+    step.change(grandparent, parent, other, leaf);
+    EXPECT_NE(leaf.PoseStamp(), before) << step.what;
+  }
+  // A sibling's change is not the leaf's.
+  Transform sibling;
+  sibling.SetParentPointer(&parent);
+  const std::uint64_t settled = leaf.PoseStamp();
+  sibling.SetLocalPosition({3, 0, 0});
+  EXPECT_EQ(leaf.PoseStamp(), settled);
+}
+
+}  // namespace
+}  // namespace engine
