@@ -8,6 +8,7 @@
 
 #include "app/automation/session.h"
 #include "app/automation/socket_server.h"
+#include "app/runner/garage_pictures.h"
 #include "app/runner/runtime.h"
 #include "content/controls_menu.h"
 #include "content/game_config.h"
@@ -80,6 +81,8 @@ std::unique_ptr<DesktopRunner> DesktopRunner::Open(Runtime& runtime, const Deskt
   // stays playable by its UI, so neither failure closes the window.
   p.renderer.Init();
   p.ui.Init(content::DataFolder() / "fonts");
+  // Before the first frame, so the garage never shows the stand-in drawings.
+  RenderGaragePictures(runtime.GetScene(), p.renderer, p.ui);
 
   if (options.automationPort) {
     std::string why;

@@ -1,7 +1,8 @@
 // DesktopRunner: the game in a window. Each frame: the window's events (keyboard, mouse, touch,
 // pads; fullscreen and statistics keys; focus and close), the automation socket when there is
 // one, a frame of the real time that passed (at most 0.1 s), then the 3D view, the UI, the
-// advert overlay and the statistics overlay, and the swap.
+// advert overlay and the statistics overlay, and the swap. Opening it draws the garage's vehicle
+// pictures (garage_pictures.h) before the first frame.
 //
 // RenderScreenshot draws one picture offscreen after a fixed number of frames at the runtime's
 // fixed frame time, with no real-time pacing: on SDL's offscreen driver it needs no display.

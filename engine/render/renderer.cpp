@@ -14,6 +14,7 @@
 #include "engine/graphics/material.h"
 #include "engine/graphics/mesh.h"
 #include "engine/graphics/mesh_renderer.h"
+#include "engine/graphics/picture_view.h"
 #include "engine/graphics/scene_culler.h"
 #include "engine/render/gpu_caches.h"
 #include "engine/render/particle_pass.h"
@@ -42,8 +43,9 @@ Mat4 GlViewProjection(const ViewInfo& view) {
 }
 
 struct MeshUniforms {
-  GLint viewProj = -1, color = -1, texture = -1, unlit = -1, additive = -1, lightDir = -1,
-        lightColor = -1, ambient = -1, cameraPos = -1, fog = -1, fogColor = -1, fogRange = -1;
+  GLint viewProj = -1, color = -1, texture = -1, unlit = -1, additive = -1, opaque = -1,
+        lightDir = -1, lightColor = -1, ambient = -1, cameraPos = -1, fog = -1, fogColor = -1,
+        fogRange = -1;
 
   void Find(GLuint p) {
     viewProj = glGetUniformLocation(p, "uViewProj");
@@ -51,6 +53,7 @@ struct MeshUniforms {
     texture = glGetUniformLocation(p, "uTexture");
     unlit = glGetUniformLocation(p, "uUnlit");
     additive = glGetUniformLocation(p, "uAdditive");
+    opaque = glGetUniformLocation(p, "uOpaque");
     lightDir = glGetUniformLocation(p, "uLightDir");
     lightColor = glGetUniformLocation(p, "uLightColor");
     ambient = glGetUniformLocation(p, "uAmbient");
@@ -81,6 +84,11 @@ struct Renderer::Impl {
   RenderStats stats;
   int drawsSinceSweep = 0;
 
+  void Clear(Color color, int width, int height);
+  // The list's meshes, sorted and grouped; leaves depth testing on for the particles.
+  void DrawMeshes(const Mat4& viewProj);
+  // Puts back the state Draw promises to leave.
+  void Finish();
   void SortItems();
   void UploadInstances();
   void SetFrameUniforms(const Mat4& viewProj);
@@ -125,42 +133,11 @@ void Renderer::Draw(const Scene& scene, const Camera& camera, int width, int hei
   r.culler.Collect(scene, camera, aspect, r.list);
   r.stats.culled = r.list.culled;
 
-  const Color clear = r.list.view.clearColor;
-  glViewport(0, 0, width, height);
-  glClearColor(clear.r, clear.g, clear.b, clear.a);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
   const Mat4 viewProj = GlViewProjection(r.list.view);
-  r.SortItems();
-  r.UploadInstances();
-
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
-  glFrontFace(GL_CW);
-  glCullFace(GL_BACK);
-  glUseProgram(r.program.Id());
-  r.SetFrameUniforms(viewProj);
-  const auto& items = r.list.items;
-  for (std::size_t i = 0; i < r.order.size();) {
-    const DrawItem& head = items[r.order[i]];
-    std::size_t j = i + 1;
-    while (j < r.order.size() && items[r.order[j]].mesh == head.mesh &&
-           items[r.order[j]].material == head.material && items[r.order[j]].mirrored == head.mirrored)
-      ++j;
-    r.DrawGroup(i, j - i);
-    i = j;
-  }
+  r.Clear(r.list.view.clearColor, width, height);
+  r.DrawMeshes(viewProj);
   r.particles.Draw(r.list, viewProj, r.stats);
-
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
-  glFrontFace(GL_CCW);
-  glBindVertexArray(0);
-  glUseProgram(0);
-  gl::CheckError("render draw");
+  r.Finish();
 
   // Only now: a reaction may change or destroy what the list points to.
   r.culler.DeliverVisibilityEvents();
@@ -169,6 +146,88 @@ void Renderer::Draw(const Scene& scene, const Camera& camera, int width, int hei
     r.meshes->Sweep();
     r.textures.Sweep();
   }
+}
+
+void Renderer::DrawObjects(std::span<const GameObject* const> roots, const PictureView& view,
+                           int width, int height) {
+  Impl& r = *impl_;
+  if (!r.ready) {
+    if (!r.warnedNotReady) log::Error("render: DrawObjects before a successful Init; nothing drawn");
+    r.warnedNotReady = true;
+    return;
+  }
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  r.list.Clear();
+  ViewInfo& v = r.list.view;
+  v.position = view.position;
+  v.rotation = view.rotation;
+  const Quat inverse = glm::inverse(view.rotation);
+  v.worldToCamera = glm::mat4_cast(inverse);
+  v.worldToCamera[3] = Vec4(inverse * -view.position, 1.0f);
+  v.fieldOfView = std::clamp(view.fieldOfView, 1.0f, 179.0f);
+  v.nearPlane = std::max(view.nearPlane, 1e-3f);
+  v.farPlane = std::max(view.farPlane, v.nearPlane + 1e-3f);
+  v.aspect = float(width) / float(height);
+  SceneLighting& l = r.list.lighting;
+  l.hasLight = true;
+  l.lightDirection = SafeNormalize(view.lightDirection);
+  if (l.lightDirection == Vec3(0.0f)) l.lightDirection = Vec3Down();
+  l.lightColor = view.lightColor;
+  l.ambient = view.ambient;
+  l.fog = false;
+  ForEachShownMesh(roots, [&r, &v](const MeshRenderer& renderer, const Mat4& world) {
+    const Mesh* mesh = renderer.mesh.get();
+    if (mesh->TriangleCount() == 0) return;
+    const Vec3 centre = TransformBounds(world, mesh->LocalBounds()).Center();
+    r.list.items.push_back(DrawItem{&renderer, mesh, renderer.material.get(), world,
+                                    Distance(centre, v.position), glm::determinant(Mat3(world)) < 0});
+  });
+
+  const RenderStats kept = r.stats;
+  r.Clear(view.background, width, height);
+  r.DrawMeshes(GlViewProjection(v));
+  r.Finish();
+  r.stats = kept;
+}
+
+void Renderer::Impl::Clear(Color color, int width, int height) {
+  glViewport(0, 0, width, height);
+  glClearColor(color.r, color.g, color.b, color.a);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Renderer::Impl::DrawMeshes(const Mat4& viewProj) {
+  SortItems();
+  UploadInstances();
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glFrontFace(GL_CW);
+  glCullFace(GL_BACK);
+  glUseProgram(program.Id());
+  SetFrameUniforms(viewProj);
+  const auto& items = list.items;
+  for (std::size_t i = 0; i < order.size();) {
+    const DrawItem& head = items[order[i]];
+    std::size_t j = i + 1;
+    while (j < order.size() && items[order[j]].mesh == head.mesh &&
+           items[order[j]].material == head.material && items[order[j]].mirrored == head.mirrored)
+      ++j;
+    DrawGroup(i, j - i);
+    i = j;
+  }
+}
+
+void Renderer::Impl::Finish() {
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glFrontFace(GL_CCW);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  gl::CheckError("render draw");
 }
 
 // Opaque first, grouped by material then mesh so copies sit together; blended ones after,
@@ -228,12 +287,15 @@ void Renderer::Impl::DrawGroup(std::size_t first, std::size_t count) {
   glUniform4fv(u.color, 1, glm::value_ptr(m.color));
   glUniform1i(u.unlit, m.unlit ? 1 : 0);
   glUniform1i(u.additive, m.blend == BlendMode::Additive ? 1 : 0);
+  glUniform1i(u.opaque, m.blend == BlendMode::Opaque ? 1 : 0);
   if (m.blend == BlendMode::Opaque) {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
   } else {
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, m.blend == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    // Alpha gathers coverage, so a picture over a transparent background composites right.
+    glBlendFuncSeparate(GL_SRC_ALPHA, m.blend == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA,
+                        GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
   }
   if (m.doubleSided) glDisable(GL_CULL_FACE);

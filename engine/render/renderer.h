@@ -9,13 +9,16 @@
 #pragma once
 
 #include <memory>
+#include <span>
 
 #include "engine/render/render_stats.h"
 
 namespace engine {
 
 class Camera;
+class GameObject;
 class Scene;
+struct PictureView;
 
 class Renderer {
  public:
@@ -31,6 +34,14 @@ class Renderer {
   // Draws into the framebuffer that is bound, a picture of width x height pixels. Also records
   // the picture's aspect on the camera, so its viewport conversions match what is shown.
   void Draw(const Scene& scene, const Camera& camera, int width, int height);
+
+  // Draws only the meshes under `roots` (as ForEachShownMesh finds them) through `view`, lit by
+  // its light and ambient with no fog, over its background, into the framebuffer that is bound:
+  // no culling, particles or visibility reactions, and Stats() keeps the last Draw's counts.
+  // Over a transparent background the picture comes out with premultiplied colour: opaque
+  // surfaces write alpha 1 and blended ones add their coverage.
+  void DrawObjects(std::span<const GameObject* const> roots, const PictureView& view, int width,
+                   int height);
 
   const RenderStats& Stats() const;
 

@@ -74,6 +74,7 @@ in vec2 vUv;
 uniform vec4 uColor;
 uniform sampler2D uTexture;
 uniform bool uUnlit;
+uniform bool uOpaque;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -88,7 +89,8 @@ void main() {
     if (!gl_FrontFacing) n = -n;
     rgb *= uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0);
   }
-  fragColor = vec4(Fogged(rgb, vWorld), base.a);
+  // An opaque surface covers what is behind it whatever alpha its colours carry.
+  fragColor = vec4(Fogged(rgb, vWorld), uOpaque ? 1.0 : base.a);
 }
 )";
 

@@ -68,8 +68,13 @@ void main() {
   } else if (mode < 2.5) {
     color *= texture(uTex, vUv);
     cover = RoundRectCover(vLocal.xy, vLocal.zw, vShape.x, 0.0, 0.0);
-  } else {
+  } else if (mode < 3.5) {
     cover = clamp(min(min(vLocal.x, vLocal.y), vLocal.z) + 0.5, 0.0, 1.0);
+  } else {
+    // Premultiplied texels filter without dark fringes; blending wants them straight again.
+    vec4 t = texture(uTex, vUv);
+    color *= vec4(t.a > 0.0 ? t.rgb / t.a : vec3(0.0), t.a);
+    cover = 1.0;
   }
   float method = vFillRule.x;
   if (method > 0.5) {
@@ -318,6 +323,11 @@ void Painter::Line(Vec2 a, Vec2 b, float width, Color c) {
 void Painter::Image(const ScreenRect& r, GLuint texture, Color tint, float radius) {
   Use(texture);
   Quad(r, tint, tint, kTexture, radius, 0, 0, {0, 0}, {1, 1}, 0);
+}
+
+void Painter::Picture(const ScreenRect& r, GLuint texture, Color tint) {
+  Use(texture);
+  Quad(r, tint, tint, kPicture, 0, 0, 0, {0, 0}, {1, 1}, 0);
 }
 
 void Painter::Glyph(const ScreenRect& r, Vec2 uv0, Vec2 uv1, GLuint atlas, Color c) {

@@ -58,6 +58,9 @@ class Painter {
   void Line(Vec2 a, Vec2 b, float width, Color c);
   // A textured quad (RGBA texture), tinted, its corners rounded by `radius`.
   void Image(const ScreenRect& r, GLuint texture, Color tint, float radius = 0);
+  // A textured quad whose texture holds premultiplied colour (so that its mipmaps and
+  // filtering blend edges right), tinted.
+  void Picture(const ScreenRect& r, GLuint texture, Color tint);
   // One glyph from a single-channel atlas: coverage in red.
   void Glyph(const ScreenRect& r, Vec2 uv0, Vec2 uv1, GLuint atlas, Color c);
 
@@ -74,7 +77,7 @@ class Painter {
     float fu, fv;  // position in the fill frame, 0..1, x right and y up
     float fillMethod, fillAmount;
   };
-  enum Mode { kShape = 0, kGlyph = 1, kTexture = 2, kPolygon = 3 };
+  enum Mode { kShape = 0, kGlyph = 1, kTexture = 2, kPolygon = 3, kPicture = 4 };
 
   void Use(GLuint texture);
   Vertex Make(Vec2 p, Color c, float mode) const;

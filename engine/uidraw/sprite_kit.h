@@ -45,6 +45,11 @@ inline void Wheel(Painter& p, const Box& b, float u, float v, float r, Color rim
   p.Circle(b.P(u, v), b.L(r * 0.2f), {0.2f, 0.22f, 0.25f, 1});
 }
 
+// The backdrop of a vehicle's picture: its background colour lit from above.
+inline void Stage(Painter& p, const ScreenRect& r, Color background, float radius) {
+  p.RoundRect(r, radius, Scaled(background, 1.25f), Scaled(background, 0.85f));
+}
+
 // vehicle_<index>: a side view of that vehicle of the garage, facing right.
 void Vehicle(Painter& p, const ScreenRect& rect, int index, Color background, float radius);
 

@@ -13,6 +13,7 @@
 #include "engine/uidraw/ad_overlay.h"
 #include "engine/uidraw/overlays.h"
 #include "engine/uidraw/painter.h"
+#include "engine/uidraw/sprite_kit.h"
 #include "engine/uidraw/sprites.h"
 #include "engine/uidraw/text.h"
 
@@ -51,12 +52,65 @@ struct CachedTexture {
   gl::TextureId id;
 };
 
+// A picture drawn in place of a sprite; it is shown much smaller than it was drawn (a garage
+// card), so it keeps mipmaps, and premultiplied colour so that they blend right.
+struct SpritePicture {
+  gl::TextureId id;
+  float aspect = 1;
+};
+
+// The next smaller mipmap level: each pixel the average of (up to) two by two.
+std::vector<std::uint8_t> HalfSize(const std::vector<std::uint8_t>& rgba, int width, int height) {
+  const int w = std::max(width / 2, 1), h = std::max(height / 2, 1);
+  std::vector<std::uint8_t> out(std::size_t(w) * std::size_t(h) * 4);
+  for (int y = 0; y < h; ++y) {
+    const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
+    for (int x = 0; x < w; ++x) {
+      const int x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
+      const auto at = [&](int px, int py) {
+        return &rgba[(std::size_t(py) * std::size_t(width) + std::size_t(px)) * 4];
+      };
+      const std::uint8_t *a = at(x0, y0), *b = at(x1, y0), *c = at(x0, y1), *d = at(x1, y1);
+      std::uint8_t* o = &out[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
+      for (int k = 0; k < 4; ++k) o[k] = std::uint8_t((a[k] + b[k] + c[k] + d[k] + 2) / 4);
+    }
+  }
+  return out;
+}
+
+gl::TextureId UploadPicture(const Texture& picture) {
+  std::vector<std::uint8_t> level(picture.rgba);
+  for (std::size_t i = 0; i + 3 < level.size(); i += 4) {
+    const unsigned alpha = level[i + 3];
+    if (alpha == 255) continue;
+    for (std::size_t c = 0; c < 3; ++c)
+      level[i + c] = std::uint8_t((unsigned(level[i + c]) * alpha + 127) / 255);
+  }
+  int width = picture.width, height = picture.height;
+  gl::TextureId id = gl::UploadTexture(width, height, level.data());
+  // Made here rather than by the driver, which on a software renderer costs far more.
+  for (int n = 1; width > 1 || height > 1; ++n) {
+    level = HalfSize(level, width, height);
+    width = std::max(width / 2, 1);
+    height = std::max(height / 2, 1);
+    glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 level.data());
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return id;
+}
+
+// A little room round a picture inside its sprite's rectangle, as a share of the smaller side.
+constexpr float kPictureMargin = 0.03f;
+
 }  // namespace
 
 struct UiRenderer::Impl {
   Painter painter;
   Fonts fonts;
   std::unordered_map<const Texture*, CachedTexture> textures;
+  std::unordered_map<std::string, SpritePicture> pictures;
 
   // The state of one frame.
   Vec2 screen{0, 0};
@@ -120,13 +174,21 @@ struct UiRenderer::Impl {
                       std::max(1.0f, 1.5f * scale));
   }
 
+  void DrawPicture(const SpritePicture& picture, const ScreenRect& r, Color tint, float radius) {
+    sprite::Stage(painter, r, tint, radius);
+    const sprite::Box b = sprite::Fit(r, picture.aspect, kPictureMargin);
+    painter.Picture({b.x, b.y, b.h * picture.aspect, b.h}, picture.id.Id(), {1, 1, 1, tint.a});
+  }
+
   void DrawImage(const Image& image, const GameObject& o, const ScreenRect& r, float scale,
                  const ButtonLook& look, bool isFace, float fade) {
     const Color color = WithAlpha(image.color, fade);
-    if (!image.sprite.empty() &&
-        DrawSprite(painter, image.sprite, r, isFace ? FaceColor(color, look) : color,
-                   Radius(r, scale)))
-      return;
+    if (!image.sprite.empty()) {
+      const Color tint = isFace ? FaceColor(color, look) : color;
+      if (auto it = pictures.find(image.sprite); it != pictures.end())
+        return DrawPicture(it->second, r, tint, Radius(r, scale));
+      if (DrawSprite(painter, image.sprite, r, tint, Radius(r, scale))) return;
+    }
     if (isFace) return DrawButtonFace(r, scale, color, look);
     if (IsBackdrop(o, r)) return painter.RoundRect(r, 0, color);
     const float radius = Radius(r, scale);
@@ -244,6 +306,20 @@ void UiRenderer::Draw(const Scene& scene, Vec2 screenSize, Vec2 pointer, bool po
   m.painter.End();
   m.hovered = nullptr;
   m.DropUnusedTextures();
+}
+
+void UiRenderer::SetSpritePicture(const std::string& sprite, const Texture& picture) {
+  const std::size_t bytes = std::size_t(std::max(picture.width, 0)) *
+                            std::size_t(std::max(picture.height, 0)) * 4;
+  if (picture.width <= 0 || picture.height <= 0 || picture.rgba.size() != bytes) {
+    if (!picture.rgba.empty())
+      log::Error("uidraw: the picture for '" + sprite + "' does not match its size; shapes drawn");
+    impl_->pictures.erase(sprite);
+    return;
+  }
+  SpritePicture& entry = impl_->pictures[sprite];
+  entry.id = UploadPicture(picture);
+  entry.aspect = float(picture.width) / float(picture.height);
 }
 
 void UiRenderer::DrawAdOverlay(const AdOverlay& overlay, Vec2 screenSize) {

@@ -12,6 +12,7 @@
 
 namespace engine {
 class Scene;
+struct Texture;
 }
 
 namespace engine::ui {
@@ -34,6 +35,11 @@ class UiRenderer {
   // pointer is the mouse in the same pixels (top left origin; off screen when there is none),
   // pointerDown whether its button is held: they give the hover and pressed looks.
   void Draw(const Scene& scene, Vec2 screenSize, Vec2 pointer, bool pointerDown);
+
+  // From now on the sprite of this name draws the picture (straight RGBA, rows top to bottom)
+  // instead of its shapes: over the sprite's backdrop, as large as fits with its aspect kept.
+  // The picture is uploaded here; an empty one gives the shapes back.
+  void SetSpritePicture(const std::string& sprite, const Texture& picture);
 
   // The advert stand-in's state, drawn on top of the UI (see ad_overlay.h).
   void DrawAdOverlay(const AdOverlay& overlay, Vec2 screenSize);

@@ -246,7 +246,7 @@ void Chopper(Painter& p, const Box& b) {
 
 void Vehicle(Painter& p, const ScreenRect& rect, int index, Color background, float radius) {
   // A little stage: the background lit from above, a shadow on the floor under the wheels.
-  p.RoundRect(rect, radius, Scaled(background, 1.25f), Scaled(background, 0.85f));
+  Stage(p, rect, background, radius);
   const Box b = Fit(rect, 2.2f, 0.07f);
   p.RoundRect(b.R(0.1f, -0.04f, 2.1f, 0.06f), b.L(0.05f), {0, 0, 0, 0.35f}, {0, 0, 0, 0.35f}, 0,
               b.L(0.06f));
