@@ -187,7 +187,8 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   GameObject& map = ui.Node(hud, "MiniMap", At({1, 1}, {-130, -130}, {220, 220}));
   h.MiniMap = O(map);
   GameObject& mapView = ui.Node(map, "MiniMapView", Stretch());
-  mapView.AddComponent<packages::MiniMapView>().roads = CityRoads(root.GetScene());
+  mapView.AddComponent<packages::MiniMapView>().SetRoads(CityRoads(root.GetScene()),
+                                                         CityMapAreas(root.GetScene()));
   mapView.AddComponent<engine::ui::RawImage>().raycastTarget = false;
   ui.Box(map, "MiniMapCanvas", Stretch(), {0.1f, 0.14f, 0.2f, 0.85f}).Object().SetActive(false);
 

@@ -24,6 +24,11 @@ std::vector<packages::MiniMapView::Road> CityRoads(const engine::Scene& scene) {
   return plan ? city::MiniMapRoads(*plan) : std::vector<packages::MiniMapView::Road>{};
 }
 
+std::vector<packages::MiniMapView::Area> CityMapAreas(const engine::Scene& scene) {
+  const city::CityPlan* plan = CityPlanOf(scene);
+  return plan ? city::MiniMapAreas(*plan) : std::vector<packages::MiniMapView::Area>{};
+}
+
 void AddGameCamera(GameObject& object) {
   city::NameCityLayers();
   object.SetTag("MainCamera");

@@ -27,6 +27,8 @@ const city::CityPlan* CityPlanOf(const engine::Scene& scene);
 
 // The city's roads as the minimap draws them (none before BuildWorld).
 std::vector<packages::MiniMapView::Road> CityRoads(const engine::Scene& scene);
+// The sea and the parks, filled under the minimap's roads.
+std::vector<packages::MiniMapView::Area> CityMapAreas(const engine::Scene& scene);
 
 // Camera settings shared by the vehicle camera and the on-foot character's camera.
 void AddGameCamera(engine::GameObject& object);

@@ -256,4 +256,16 @@ std::vector<packages::MiniMapView::Road> MiniMapRoads(const CityPlan& plan) {
   return roads;
 }
 
+std::vector<packages::MiniMapView::Area> MiniMapAreas(const CityPlan& plan) {
+  using packages::MiniMapView;
+  std::vector<MiniMapView::Area> areas;
+  const auto rectangle = [](const Area& a) {
+    return std::vector<Vec2>{a.min, {a.max.x, a.min.y}, a.max, {a.min.x, a.max.y}};
+  };
+  areas.push_back({rectangle(plan.sea), MiniMapView::AreaKind::Water});
+  for (const Block& block : plan.blocks)
+    if (block.park) areas.push_back({rectangle(block.area), MiniMapView::AreaKind::Park});
+  return areas;
+}
+
 }  // namespace content::city

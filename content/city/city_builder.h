@@ -41,5 +41,7 @@ const CityPlan& BuildCity(engine::GameObject& world, CityPlan plan);
 
 // The ordinary roads as the minimap draws them: centre line from node to node, and width.
 std::vector<packages::MiniMapView::Road> MiniMapRoads(const CityPlan& plan);
+// The sea (from the coast line out) and the parks, for the minimap.
+std::vector<packages::MiniMapView::Area> MiniMapAreas(const CityPlan& plan);
 
 }  // namespace content::city

@@ -50,6 +50,8 @@ Color FaceColor(Color c, const ButtonLook& look) {
 struct CachedTexture {
   std::weak_ptr<const Texture> source;
   gl::TextureId id;
+  std::uint64_t version = 0;
+  int width = 0, height = 0;
 };
 
 // A picture drawn in place of a sprite; it is shown much smaller than it was drawn (a garage
@@ -142,11 +144,22 @@ struct UiRenderer::Impl {
       return 0;
     CachedTexture& entry = textures[texture.get()];
     // The same address may belong to a newer picture once the old one is gone.
-    if (!entry.id || entry.source.lock() != texture) {
-      painter.Flush();
+    const bool same = entry.id && entry.source.lock() == texture;
+    if (same && entry.version == texture->version) return entry.id.Id();
+    painter.Flush();  // quads queued so far still show the old pixels
+    if (same && entry.width == texture->width && entry.height == texture->height) {
+      // Changed in place (a minimap): new pixels into the texture it already has.
+      glBindTexture(GL_TEXTURE_2D, entry.id.Id());
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture->width, texture->height, GL_RGBA,
+                      GL_UNSIGNED_BYTE, texture->rgba.data());
+    } else {
       entry.id = gl::UploadTexture(texture->width, texture->height, texture->rgba.data());
       entry.source = texture;
+      entry.width = texture->width;
+      entry.height = texture->height;
     }
+    entry.version = texture->version;
     return entry.id.Id();
   }
 
