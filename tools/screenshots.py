@@ -72,6 +72,18 @@ def shoot(binary, size, out_dir):
         ch.send(cmd="step", seconds=3.5)  # the loading screen, and an advert after the spawn
         picture("house-advert")
         ch.send(cmd="step", seconds=3)  # the advert closes; the ride starts on foot
+        # The car waits behind the character: drags on the look area turn it round.
+        width = int(size.split("x")[0])
+        for _ in range(40):
+            yaw = ch.send(cmd="get", path="PlayerCharacter")["rotation"][1]
+            if abs(yaw - 180) < 8:
+                break
+            ch.send(cmd="pointer", action="down", x=width * 0.6, y=300)
+            ch.send(cmd="pointer", action="move", dx=width * 0.05)
+            ch.send(cmd="step", frames=2)
+            ch.send(cmd="pointer", action="up")
+            ch.send(cmd="step", frames=2)
+        ch.send(cmd="step", seconds=0.5)
         picture("ride")
         ch.send(cmd="tap", path="Canvas/GamePlay/Pause_Resume")
         ch.send(cmd="step", frames=2)
