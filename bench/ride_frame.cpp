@@ -1,14 +1,19 @@
 // What a frame of a ride costs and how long the game takes to start. BM_RideFrame: the real
 // game scene on headless services, the first car spawned, the player in it and the throttle
 // held, so the car drives up its avenue through the city while the frames are timed (each
-// repetition starts a fresh ride, so the car stays on the avenue). BM_Startup: from
+// repetition starts a fresh ride, so the car stays on the avenue); its counter physics_step_us
+// is the mean time of one physics step (the Bullet world stepping the scene) within those
+// frames. BM_Startup: from
 // constructing the runtime to its first main-menu frame.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include "app/runner/runtime.h"
 #include "bench/scratch_folder.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics_world.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
 #include "game/canvas_handler.h"
@@ -41,8 +46,22 @@ void BM_RideFrame(benchmark::State& state) {
       state.SkipWithError("no car spawned");
       return;
     }
+    // The same step the runtime attached, timed.
+    engine::Scene& scene = runtime.GetScene();
+    engine::PhysicsWorld& physics = *scene.GetServices().physics;
+    std::chrono::steady_clock::duration inPhysics{};
+    long steps = 0;
+    scene.SetPhysicsStep([&](float dt) {
+      const auto begin = std::chrono::steady_clock::now();
+      physics.Step(scene, dt);
+      inPhysics += std::chrono::steady_clock::now() - begin;
+      ++steps;
+    });
+
     const engine::Vec3 start = h->PlayerCar->GetTransform().Position();
     for (auto _ : state) runtime.Frame();
+    state.counters["physics_step_us"] =
+        steps ? std::chrono::duration<double, std::micro>(inPhysics).count() / double(steps) : 0;
     runtime.GetInput().SetAxis("Vertical", 0);
     // A ride that stood still would have measured the wrong thing.
     if (h->PlayerCar->GetTransform().Position().z - start.z < 10)
