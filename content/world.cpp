@@ -2,6 +2,7 @@
 
 #include "content/city/city_builder.h"
 #include "content/city/city_plan.h"
+#include "content/city/lane_network.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/light.h"
 #include "engine/graphics/render_settings.h"
@@ -56,6 +57,7 @@ const city::CityPlan& BuildWorld(GameObject& world, GameObject& mainCamera,
   settings.fogEnd = 900;
 
   const city::CityPlan& plan = city::BuildCity(world, city::MakeCityPlan(citySeed));
+  city::BuildLaneNetwork(world, plan);
   // Behind and above the spawn point, looking along its lane, until a vehicle takes the camera.
   mainCamera.GetTransform().SetPosition(plan.spawn.position + Vec3(0, 3, -8));
   return plan;
