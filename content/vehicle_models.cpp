@@ -88,6 +88,17 @@ engine::Mesh CarBody(int vehicle, Color paint) {
                      At({0, 0.35f + bodyHeight + 0.58f, cabinZ}));
   MeshBuilder::Merge(mesh, MeshBuilder::Box({1.5f, 0.12f, 0.05f}, Hex(0xfff2b0)),
                      At({0, 0.35f + bodyHeight * 0.6f, 2.11f}));
+  // The back the chase camera looks at: tail lights, a plate and a dark bumper.
+  const float lampY = 0.35f + bodyHeight * 0.7f;
+  for (float x : {-0.68f, 0.68f})
+    MeshBuilder::Merge(mesh, MeshBuilder::Box({0.34f, 0.14f, 0.05f}, Hex(0xd3261e)),
+                       At({x, lampY, -2.11f}));
+  MeshBuilder::Merge(mesh, MeshBuilder::Box({0.5f, 0.13f, 0.04f}, Hex(0xeeeeea)),
+                     At({0, 0.35f + bodyHeight * 0.35f, -2.11f}));
+  MeshBuilder::Merge(mesh, MeshBuilder::Box({1.84f, 0.16f, 0.12f}, Hex(0x2a2a2e)),
+                     At({0, 0.43f, -2.12f}));
+  MeshBuilder::Merge(mesh, MeshBuilder::Box({1.84f, 0.16f, 0.12f}, Hex(0x2a2a2e)),
+                     At({0, 0.43f, 2.12f}));
   return mesh;
 }
 
