@@ -109,6 +109,9 @@ std::vector<engine::WheelCollider*> AddVehicleBody(GameObject& root, bool bike) 
   const Shell& shellShape = bike ? kBikeShell : kCarShell;
   auto& body = root.AddComponent<engine::Rigidbody>();
   body.SetMass(bike ? 250.0f : 1200.0f);
+  // Drawn between physics steps, so the vehicle and the camera following it move evenly at any
+  // frame rate.
+  body.SetInterpolation(engine::Interpolation::Interpolate);
   // Low, so the car does not roll over in a corner.
   body.SetCenterOfMass(Vec3(0, layout.radius, 0));
   // A bike on two wheels would fall over: it keeps upright and only turns on its heading; the

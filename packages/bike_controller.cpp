@@ -152,9 +152,17 @@ void BikeController::Simulate(float dt) {
   // The rider leans into the turn, more the faster the bike goes.
   const float targetLean = -turn * maxLean * std::clamp(kmh / 40, 0.0f, 1.0f);
   const float maxChange = kLeanPerSecond * dt;
+  previousLean_ = lean_;
   lean_ += std::clamp(targetLean - lean_, -maxChange, maxChange);
+}
+
+void BikeController::LateUpdate() {
+  if (!GetServices().physics) return;
+  const auto* body = Object().GetComponent<engine::Rigidbody>();
+  const float blend = body ? body->PoseBlend() : 1.0f;
+  const float lean = previousLean_ + (lean_ - previousLean_) * blend;
   if (engine::GameObject* model = Object().FindChild("Model"))
-    model->GetTransform().SetLocalRotation(engine::AngleAxis(lean_, engine::Vec3Forward()));
+    model->GetTransform().SetLocalRotation(engine::AngleAxis(lean, engine::Vec3Forward()));
 }
 
 void BikeController::SetShiftPower(float power) {

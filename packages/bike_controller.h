@@ -4,7 +4,9 @@
 //
 // The bike is a Rigidbody on two WheelColliders (children; the one in front steers, the one
 // behind drives), kept upright by its body's constraints; the child "Model" leans into turns,
-// and its child "Rider", if there is one, shows while the rider is on.
+// and its child "Rider", if there is one, shows while the rider is on. The lean is worked out
+// each physics step and drawn each frame, blended between the last two steps as the body's
+// drawn pose is (Rigidbody::PoseBlend), so bike and rider lean smoothly together.
 // The inputs are the calls below (the touch buttons) and the Input axes "Vertical",
 // "Throttle", "Brake", "Horizontal", with LeftShift for the shift (boost) and Space for the
 // brake. The readouts come from the body's motion; the Set... calls fix one for tests and tools
@@ -79,6 +81,8 @@ class BikeController : public engine::Component {
   void ClearReadouts();
 
   void FixedUpdate() override;
+  // After the frame's physics steps: the model shows the lean.
+  void LateUpdate() override;
 
  private:
   void Simulate(float dt);
@@ -90,7 +94,8 @@ class BikeController : public engine::Component {
   std::optional<float> speedOverride_;
   std::optional<int> gearOverride_;
   std::optional<float> rpmOverride_;
-  float lean_ = 0;
+  float lean_ = 0;          // degrees, after the last step
+  float previousLean_ = 0;  // after the step before
   float appliedDrag_ = -1;
   std::vector<engine::WheelCollider*> wheels_;
 };

@@ -8,8 +8,9 @@
 // itself, or its model, which may lean about the vehicle's origin and carry the wheel along.
 //
 // The physics moves the suspension and the steer in fixed steps while frames come at their own
-// pace: the drawn wheel is blended between the last two steps by the time since the last one,
-// so it glides instead of juddering (it is drawn up to one step behind). The spin advances with
+// pace. The collider's drawn pose (WheelCollider::GetWorldPose) already moves between steps as
+// its body does: on a body that interpolates, blended between the last two steps together with
+// the body, so the wheel glides with the vehicle instead of juddering. The spin advances with
 // the frame time itself.
 #pragma once
 
@@ -36,20 +37,14 @@ class WheelVisual : public engine::Component {
 
   // Every component of the vehicle is awake: the wheel starts where its collider is.
   void Start() override;
-  // After Update, once per frame: the physics steps of the frame are done.
+  // After Update, once per frame: the physics steps of the frame are done and the vehicle shows
+  // its drawn pose.
   void LateUpdate() override;
 
  private:
-  struct Sample {
-    engine::Vec3 position = engine::Vec3Zero();  // wheel centre, vehicle frame
-    engine::Quat mount = engine::QuatIdentity();  // the collider's rotation, vehicle frame
-    float steer = 0;                              // degrees
-  };
-  bool Read(Sample* sample) const;
-  void Apply(const Sample& from, const Sample& to, float blend);
+  // Takes the collider's drawn pose relative to the vehicle (none without a collider).
+  void Follow();
 
-  Sample previous_, current_;
-  double sampledAt_ = -1;  // fixed time of the step current_ was read after; < 0: none yet
   float spinDegrees_ = 0;
 };
 

@@ -2,6 +2,7 @@
 // passed between transforms and Bullet around each step.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
@@ -23,6 +24,23 @@ bool ScaleChanged(Vec3 now, Vec3 built) {
   const Vec3 d = glm::abs(now - built);
   const Vec3 limit = 1e-4f * glm::max(glm::abs(built), Vec3(1e-3f));
   return d.x > limit.x || d.y > limit.y || d.z > limit.z;
+}
+
+// Equal but for the rounding of a read and set back: a world position passes through the
+// parent's frame (so the error grows with the local position too), and a rotation is
+// normalised again when set.
+bool SamePose(const Transform& t, Vec3 position, Quat rotation) {
+  const Vec3 p = t.Position(), local = t.LocalPosition();
+  const Vec3 size = glm::max(glm::abs(position), glm::abs(local));
+  const float limit =
+      16 * std::numeric_limits<float>::epsilon() * (1 + std::max({size.x, size.y, size.z}));
+  const Vec3 d = glm::abs(p - position);
+  if (d.x > limit || d.y > limit || d.z > limit) return false;
+  const Quat r = t.Rotation();
+  const float sign = glm::dot(r, rotation) < 0 ? -1.0f : 1.0f;  // q and -q: the same rotation
+  const glm::vec4 e = glm::abs(glm::vec4(r.x, r.y, r.z, r.w) -
+                               sign * glm::vec4(rotation.x, rotation.y, rotation.z, rotation.w));
+  return std::max({e.x, e.y, e.z, e.w}) <= 1e-6f;
 }
 
 btVector3 FreeAxes(Freeze set, Freeze x, Freeze y, Freeze z) {
@@ -61,6 +79,8 @@ void WorldCore::Unregister(Rigidbody& body) {
   release(state->solids);
   release(state->triggers);
   release(state->wheels);
+  // Leaving the world, the object stays where the simulation had it, not a step behind.
+  if (state->rb && state->showsDrawn) ShowSimulatedPose(*state);
   if (state->rb && state->rb->isInWorld()) world.removeRigidBody(state->rb.get());
   body.velocity_ = Vec3Zero();
   body.angularVelocity_ = Vec3Zero();
@@ -79,6 +99,7 @@ void WorldCore::CreateBody(BodyState& state) {
   state.rb->setLinearVelocity(ToBt(body.velocity_));
   state.rb->setAngularVelocity(ToBt(body.angularVelocity_));
   state.dirty = true;
+  state.posed = state.showsDrawn = false;
 }
 
 void WorldCore::RebuildBody(BodyState& state) {
@@ -97,6 +118,7 @@ void WorldCore::RebuildBody(BodyState& state) {
     Quat rotation;
   };
   std::vector<Part> parts;
+  const Vec3 previousCom = state.com;  // the one Bullet's pose was placed with
   Vec3 weighted = Vec3Zero();
   float volume = 0;
   std::uint32_t layers = 0;
@@ -140,9 +162,25 @@ void WorldCore::RebuildBody(BodyState& state) {
   RefreshActorLayers(state.actor, layers);
 
   ApplyBodySettings(state);
-  const btTransform pose = BodyPose(position, rotation, state.com);
+  // A transform showing a drawn pose stands a little behind the simulation: the body stays
+  // where it was simulated. Anything else is where the body is to be.
+  Vec3 placedAt = position;
+  Quat placedAs = rotation;
+  const bool drawn = state.posed && state.showsDrawn && !TransformMoved(state);
+  if (drawn) {
+    const btTransform& was = rb.getWorldTransform();
+    placedAs = glm::normalize(ToQuat(was.getRotation()));
+    placedAt = ToVec3(was.getOrigin()) - placedAs * previousCom;
+  }
+  const btTransform pose = BodyPose(placedAt, placedAs, state.com);
   rb.setWorldTransform(pose);
   rb.setInterpolationWorldTransform(pose);
+  if (!drawn) {
+    state.stepStartPosition = position;
+    state.stepStartRotation = rotation;
+    state.posed = true;
+    state.showsDrawn = false;
+  }
   state.lastPosition = position;
   state.lastRotation = rotation;
   world.addRigidBody(&rb);
@@ -278,17 +316,29 @@ void WorldCore::SyncBodyPose(BodyState& state) {
   }
 
   const Transform& t = body.GetTransform();
-  Vec3 position = t.Position();
-  Quat rotation = t.Rotation();
-  const bool moved = position != state.lastPosition || rotation != state.lastRotation;
+  const bool moved = TransformMoved(state);
+  Vec3 position = moved ? t.Position() : state.lastPosition;
+  Quat rotation = moved ? t.Rotation() : state.lastRotation;
+  if (!moved && state.showsDrawn) SimulatedPose(state, &position, &rotation);
   if (state.hasMove) position = state.movePosition;
   if (state.hasTurn) rotation = glm::normalize(state.moveRotation);
   const bool called = state.hasMove || state.hasTurn;
   state.hasMove = state.hasTurn = false;
   if (!moved && !called) return;
   state.movedByCall = state.movedByCall || called;
-  state.lastPosition = position;
-  state.lastRotation = rotation;
+  if (moved) {
+    // Set by game code: the body is there now, and a drawn pose starts from there instead of
+    // gliding over from where it was.
+    state.stepStartPosition = position;
+    state.stepStartRotation = rotation;
+    state.posed = true;
+    state.showsDrawn = false;
+  }
+  // A transform that shows a drawn pose keeps it until it is shown the simulated one.
+  if (!state.showsDrawn) {
+    state.lastPosition = position;
+    state.lastRotation = rotation;
+  }
   const btTransform pose = BodyPose(position, rotation, state.com);
   rb.setWorldTransform(pose);
   if (!body.IsKinematic()) {
@@ -298,6 +348,10 @@ void WorldCore::SyncBodyPose(BodyState& state) {
   }
   // A kinematic body keeps its last pose as the start of the step, so Bullet moves it
   // over the step with the velocity that takes, and it pushes what it meets.
+}
+
+bool WorldCore::TransformMoved(const BodyState& state) const {
+  return !SamePose(state.body->GetTransform(), state.lastPosition, state.lastRotation);
 }
 
 void WorldCore::WriteBack() {

@@ -93,6 +93,7 @@ void WorldCore::Step(float dt) {
   lastDt = dt;
   ++stepCount;
   SyncStructure();
+  MarkStepStarts();  // before teleports are taken in, which start the drawing again
   SyncPoses();
   SyncStructure();
   StepWheels(dt);
@@ -150,6 +151,10 @@ void PhysicsWorld::Step(Scene& scene, float dt) {
   core_->Step(dt);
 }
 
+void PhysicsWorld::ShowSimulatedPoses() { core_->ShowSimulatedPoses(); }
+
+void PhysicsWorld::ShowDrawnPoses(float fraction) { core_->ShowDrawnPoses(fraction); }
+
 void PhysicsWorld::SyncTransforms() {
   core_->SyncStructure();
   core_->SyncPoses();
@@ -198,6 +203,8 @@ void AttachPhysics(Scene& scene, PhysicsWorld& world) {
   if (!services.physics) services.physics = &world;
   assert(services.physics == &world && "the scene already uses another physics world");
   scene.SetPhysicsStep([&world, &scene](float dt) { world.Step(scene, dt); });
+  scene.SetPhysicsPoseHooks([&world] { world.ShowSimulatedPoses(); },
+                            [&world](float fraction) { world.ShowDrawnPoses(fraction); });
 }
 
 }  // namespace engine

@@ -8,7 +8,8 @@
 //
 // A step, at the fixed step of game time (time scale 0 runs none):
 //   1. bodies and colliders enabled, disabled or changed since the last one are built;
-//      transforms moved since then move their bodies and static colliders;
+//      transforms moved since then move their bodies and static colliders (a drawn pose the
+//      world wrote, or a transform set back to what it read, is no move);
 //   2. wheels push their bodies, drag slows them;
 //   3. one simulation step of exactly dt;
 //   4. moving bodies write their poses to their transforms;
@@ -18,6 +19,11 @@
 //      one side moves with a non-kinematic body (a trigger: any body). Reactions go to the
 //      collider's object and, when different, its body's object. A collider leaving the
 //      world ends its pairs without reactions, so a destroyed object never gets one.
+//
+// Bodies drawn between steps (Rigidbody::SetInterpolation) are shown around the steps: before a
+// frame's first step their transforms go back to the simulated pose (FixedUpdate, the step and
+// the reactions see that one), and after the frame's steps they show the drawn pose until the
+// next frame's steps (Update, LateUpdate and drawing see that one). AttachPhysics wires both.
 //
 // Queries see bodies and colliders as of the last step, plus any built since (transforms
 // moved since the last step are seen after SyncTransforms or the next step). They skip triggers
@@ -62,6 +68,11 @@ class PhysicsWorld {
   void SetGravity(Vec3 gravity);  // m/s^2, default (0, -9.81, 0)
 
   void Step(Scene& scene, float dt);
+  // Before a frame's first step: drawn bodies show their simulated pose again.
+  void ShowSimulatedPoses();
+  // After the frame's steps: drawn bodies show their pose `fraction` of a step (0..1) past the
+  // last step, blended from the step before or carried on by their velocity.
+  void ShowDrawnPoses(float fraction);
   // Takes transforms moved since the last step into the world now, for queries.
   void SyncTransforms();
 
@@ -101,7 +112,8 @@ class PhysicsWorld {
   std::unique_ptr<physics_detail::WorldCore> core_;
 };
 
-// Makes the scene step the world after every FixedUpdate. The scene's Services::physics must
+// Makes the scene step the world after every FixedUpdate and show drawn poses around the
+// frame's steps. The scene's Services::physics must
 // be this world (it is set when still empty).
 void AttachPhysics(Scene& scene, PhysicsWorld& world);
 

@@ -113,6 +113,11 @@ void Rigidbody::SetMaxAngularVelocity(float radiansPerSecond) {
     maxAngularVelocity_ = radiansPerSecond;
 }
 
+float Rigidbody::PoseBlend() const {
+  if (interpolation_ != Interpolation::Interpolate || !state_ || !state_->showsDrawn) return 1;
+  return world_->Core().drawFraction;
+}
+
 Vec3 Rigidbody::Velocity() const {
   const btRigidBody* rb = Existing(state_);
   return rb ? ToVec3(rb->getLinearVelocity()) : velocity_;

@@ -1,8 +1,8 @@
 // Rigidbody: makes its object move under forces, gravity and contacts. Its shape is every
 // collider on the object and on children that have no nearer Rigidbody. After each physics step
-// a moving body writes its pose to its object's transform; setting the transform between steps
-// teleports the body there (a kinematic body is moved there over the step, so it pushes what is
-// in the way).
+// a moving body writes its pose to its object's transform (or, between steps, a drawn pose: see
+// Interpolation); setting the transform between steps teleports the body there (a kinematic body
+// is moved there over the step, so it pushes what is in the way).
 //
 // Units: metres, kilograms, seconds, newtons. Angular velocity is in radians per second about
 // the world axes, positive in the engine's sense of rotation (AngleAxis): +y turns clockwise
@@ -53,7 +53,14 @@ constexpr bool HasFreeze(Freeze set, Freeze axes) {
   return (std::uint32_t(set) & std::uint32_t(axes)) == std::uint32_t(axes);
 }
 
-// Kept for drawing; the simulation itself does not interpolate.
+// How the transform moves between physics steps, for drawing; the simulation keeps its own exact
+// pose either way, and FixedUpdate and contact reactions see that one.
+//   None: the pose of the last step, until the next.
+//   Interpolate: from the end of a frame's steps on (Update, LateUpdate, drawing), the pose
+//     blended from the start of the last step to its end by the fraction of a step the frame's
+//     clock is past it: smooth, up to one step behind.
+//   Extrapolate: the last step's pose carried on by the body's velocity for that fraction.
+// Setting the transform still teleports the body, and the drawing starts again from there.
 enum class Interpolation { None, Interpolate, Extrapolate };
 
 class Rigidbody final : public Component {
@@ -73,6 +80,11 @@ class Rigidbody final : public Component {
   void SetKinematic(bool kinematic);
   Interpolation GetInterpolation() const { return interpolation_; }
   void SetInterpolation(Interpolation interpolation) { interpolation_ = interpolation; }
+  // How far the transform shows the body from the start of the last step (0) to its end (1):
+  // the fraction of a step while an interpolating body shows its drawn pose, 1 otherwise. Parts
+  // the physics moves once per step (a wheel's suspension, a rider's lean) blend their values of
+  // the step before and of the last step by it, so they move with the drawn body.
+  float PoseBlend() const;
   Freeze Constraints() const { return constraints_; }
   void SetConstraints(Freeze constraints);
   // Off: the body touches nothing and reports nothing (queries still find its colliders).

@@ -70,12 +70,17 @@ class WheelCollider final : public Collider {
   // False (and *hit untouched) while the wheel is off the ground.
   bool GetGroundHit(WheelHit* hit) const;
   // Where to draw the wheel: on its suspension (before the first step, at its rest position),
-  // steered and turned by its rolling.
+  // steered and turned by its rolling. On a body drawn between steps the suspension, steer and
+  // rolling are blended between the last two steps as the body is (Rigidbody::PoseBlend).
   void GetWorldPose(Vec3* position, Quat* rotation) const;
+  // The steer the drawn pose shows, degrees (steerAngle, or its blend as above).
+  float DrawnSteerAngle() const;
   float Rpm() const;
 
  private:
   friend struct physics_detail::WorldCore;
+
+  float DrawnBlend() const;  // of the last step, 1 unless the body is drawn between steps
 
   // State kept between steps by the world.
   bool grounded_ = false;
@@ -84,6 +89,11 @@ class WheelCollider final : public Collider {
   float extension_ = -1;   // the wheel centre's distance below the mount; < 0 before a step
   float spinSpeed_ = 0;    // rad/s, positive rolling forward
   float spinDegrees_ = 0;  // accumulated rolling, for drawing
+  // What the step before the last left, for drawing between steps.
+  float previousExtension_ = -1;
+  float previousSteer_ = 0;
+  float steppedSteer_ = 0;  // steerAngle as the last step used it
+  float steppedSpin_ = 0;   // degrees rolled in the last step
   bool warnedNoBody_ = false;
 };
 

@@ -72,8 +72,17 @@ void SpinInAir(WheelCollider& w, float radius, float dt, float& spin) {
 namespace physics_detail {
 
 void WorldCore::StepWheels(float dt) {
-  for (auto& body : bodies)
-    if (!body->wheels.empty() && body->rb && body->rb->isInWorld()) StepWheelsOf(*body, dt);
+  for (auto& body : bodies) {
+    if (body->wheels.empty() || !body->rb || !body->rb->isInWorld()) continue;
+    for (ColliderState* c : body->wheels) {
+      auto& w = static_cast<WheelCollider&>(*c->collider);
+      w.previousExtension_ = w.extension_;
+      w.previousSteer_ = w.steppedSteer_;
+      w.steppedSteer_ = w.steerAngle;
+      w.steppedSpin_ = 0;
+    }
+    StepWheelsOf(*body, dt);
+  }
 }
 
 void WorldCore::StepWheelsOf(BodyState& state, float dt) {
@@ -128,7 +137,8 @@ void WorldCore::StepWheelsOf(BodyState& state, float dt) {
       w.ground_.Reset();
       w.extension_ = k.travel;
       SpinInAir(w, k.radius, dt, w.spinSpeed_);
-      w.spinDegrees_ = std::fmod(w.spinDegrees_ + w.spinSpeed_ * dt * kRadToDeg, 360.0f);
+      w.steppedSpin_ = w.spinSpeed_ * dt * kRadToDeg;
+      w.spinDegrees_ = std::fmod(w.spinDegrees_ + w.steppedSpin_, 360.0f);
       continue;
     }
     const float extension = std::clamp(k.distance - k.radius, 0.0f, k.travel);
@@ -207,7 +217,8 @@ void WorldCore::StepWheelsOf(BodyState& state, float dt) {
     float spin = (along + forwardSlip * speed) / k.radius;
     if (w.brakeTorque > 0 && spin * along < 0) spin = 0;  // a braked wheel does not turn back
     w.spinSpeed_ = spin;
-    w.spinDegrees_ = std::fmod(w.spinDegrees_ + spin * dt * kRadToDeg, 360.0f);
+    w.steppedSpin_ = spin * dt * kRadToDeg;
+    w.spinDegrees_ = std::fmod(w.spinDegrees_ + w.steppedSpin_, 360.0f);
     w.grounded_ = true;
     w.ground_ = k.ground->collider;
     w.extension_ = extension;
@@ -234,18 +245,33 @@ bool WheelCollider::GetGroundHit(WheelHit* hit) const {
   return true;
 }
 
+float WheelCollider::DrawnBlend() const {
+  const Rigidbody* body = AttachedRigidbody();
+  return body ? body->PoseBlend() : 1.0f;
+}
+
+float WheelCollider::DrawnSteerAngle() const {
+  const float blend = DrawnBlend();
+  return blend < 1 ? previousSteer_ + (steppedSteer_ - previousSteer_) * blend : steerAngle;
+}
+
 void WheelCollider::GetWorldPose(Vec3* position, Quat* rotation) const {
   const Transform& t = GetTransform();
+  const float blend = DrawnBlend();
   // Before the first step nothing is known of the ground: the wheel is drawn where it rests
   // under its share of the weight, so a vehicle that was only placed stands on its wheels.
-  const float extension =
+  float extension =
       extension_ >= 0 ? extension_
                       : std::max(suspensionDistance, 0.0f) *
                             std::clamp(suspensionSpring.targetPosition, 0.0f, 1.0f);
+  if (blend < 1 && extension_ >= 0 && previousExtension_ >= 0)
+    extension = previousExtension_ + (extension_ - previousExtension_) * blend;
   if (position) *position = t.TransformPoint(center) - t.Up() * extension;
-  if (rotation)
+  if (rotation) {
+    const float spin = spinDegrees_ - steppedSpin_ * (1 - blend);
     *rotation =
-        t.Rotation() * AngleAxis(steerAngle, Vec3Up()) * AngleAxis(spinDegrees_, Vec3Right());
+        t.Rotation() * AngleAxis(DrawnSteerAngle(), Vec3Up()) * AngleAxis(spin, Vec3Right());
+  }
 }
 
 float WheelCollider::Rpm() const { return spinSpeed_ * 60.0f / (2 * std::numbers::pi_v<float>); }

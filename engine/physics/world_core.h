@@ -110,6 +110,13 @@ struct BodyState {
   bool wasActive = false;           // awake when the step began
   btVector3 preVelocity{0, 0, 0};  // before the step, for contact reports
   btVector3 preAngular{0, 0, 0};
+  // Drawing between steps (body_interpolation.cpp): the object's pose when the last step began
+  // (a teleport starts it again), and whether the transform shows a drawn pose rather than the
+  // simulated one. While it does, lastPosition and lastRotation hold the drawn pose.
+  Vec3 stepStartPosition = Vec3Zero();
+  Quat stepStartRotation = QuatIdentity();
+  bool posed = false;  // stepStart holds a pose
+  bool showsDrawn = false;
 };
 
 // The collider's centre in its object's space (zero for shapes without one).
@@ -180,6 +187,16 @@ struct WorldCore {
   void RebuildBody(BodyState& body);
   void SyncBodyPose(BodyState& body);
   void WriteBack();
+  // Whether the body's transform was set by someone else since the world last read or wrote it.
+  bool TransformMoved(const BodyState& body) const;
+
+  // --- Drawn poses between steps (body_interpolation.cpp). ---
+  // The object's pose as simulated (Bullet's body pose less the centre of mass).
+  void SimulatedPose(const BodyState& body, Vec3* position, Quat* rotation) const;
+  void MarkStepStarts();
+  void ShowSimulatedPoses();
+  void ShowDrawnPoses(float fraction);
+  void ShowSimulatedPose(BodyState& body);
   void ReaddStandalone(ColliderState& state);
   void ReaddBody(BodyState& body);
   void RefreshActorLayers(Actor& actor, std::uint32_t layers);
@@ -222,6 +239,7 @@ struct WorldCore {
   btVector3 gravity{0, -9.81f, 0};
   std::int64_t stepCount = 0;
   float lastDt = 0.02f;
+  float drawFraction = 1;  // of a step, that drawn poses are past the last one
 
   // Bullet, in construction order.
   btDefaultCollisionConfiguration config;

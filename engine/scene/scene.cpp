@@ -335,6 +335,9 @@ void Scene::RunFrame(float frameSeconds) {
   RunPendingStarts();
 
   fixedAccumulator_ += time_.deltaTime;
+  const bool stepping =
+      time_.timeScale > 0 && fixedAccumulator_ + kTimeSlack >= time_.fixedDeltaTime;
+  if (stepping && beforeSteps_) beforeSteps_();
   int steps = 0;
   while (fixedAccumulator_ + kTimeSlack >= time_.fixedDeltaTime && time_.timeScale > 0) {
     fixedAccumulator_ -= time_.fixedDeltaTime;
@@ -352,6 +355,10 @@ void Scene::RunFrame(float frameSeconds) {
     time_.inFixedStep = false;
     RunPendingStarts();
   }
+  if (afterSteps_)
+    afterSteps_(time_.fixedDeltaTime > 0
+                    ? std::clamp(float(fixedAccumulator_ / time_.fixedDeltaTime), 0.0f, 1.0f)
+                    : 1.0f);
 
   RunPhase(updaters_, &Component::Update);
   RunDueInvokes();

@@ -2,7 +2,7 @@
 // deferred destroys.
 //
 // Frame order (RunFrame): pending Start; physics steps (FixedUpdate at the fixed step of game
-// time, then the physics hook); Update; scheduled calls and routines waiting for the next frame,
+// time, then the physics hook), between the two pose hooks; Update; scheduled calls and routines waiting for the next frame,
 // for seconds or for a condition; LateUpdate; the draw hook; routines waiting for the end of the
 // frame; deferred and delayed destroys.
 #pragma once
@@ -74,6 +74,14 @@ class Scene {
   // --- Frame. ---
   void RunFrame(float frameSeconds);
   void SetPhysicsStep(std::function<void(float)> step) { physicsStep_ = std::move(step); }
+  // Around the frame's physics steps: `beforeSteps` before the first FixedUpdate of a frame that
+  // steps, `afterSteps` after the frame's steps, every frame (also one with none, or at time
+  // scale 0), with the fraction of a step the fixed clock holds, [0, 1).
+  void SetPhysicsPoseHooks(std::function<void()> beforeSteps,
+                           std::function<void(float fraction)> afterSteps) {
+    beforeSteps_ = std::move(beforeSteps);
+    afterSteps_ = std::move(afterSteps);
+  }
   void SetDrawHook(std::function<void()> draw) { draw_ = std::move(draw); }
 
   // Counts for tests and the statistics overlay.
@@ -138,6 +146,8 @@ class Scene {
   std::vector<DelayedDestroy> delayedDestroys_;
 
   std::function<void(float)> physicsStep_;
+  std::function<void()> beforeSteps_;
+  std::function<void(float)> afterSteps_;
   std::function<void()> draw_;
 };
 

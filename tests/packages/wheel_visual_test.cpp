@@ -1,6 +1,6 @@
 // The drawn wheels of a car on four wheel colliders: they stand where the suspension holds the
 // colliders, roll one turn per circumference travelled, turn with the steering (the front ones
-// only) and glide between physics steps instead of jumping.
+// only) and glide between physics steps with the car's drawn body instead of jumping.
 #include <cmath>
 #include <numbers>
 #include <ostream>
@@ -31,7 +31,8 @@ class WheelVisualTest : public engine::testing::PhysicsScene {
     Ground("Road", 2000);
     car = &scene.CreateObject("Car");
     car->GetTransform().SetPosition(Vec3(0, height, 0));
-    Body(*car, 1200);
+    // Drawn between steps, as the game's vehicles are.
+    Body(*car, 1200).SetInterpolation(engine::Interpolation::Interpolate);
     car->AddComponent<engine::BoxCollider>().SetSize(Vec3(1.8f, 0.6f, 4.2f));
     const Vec3 mounts[4] = {{-0.8f, -0.3f, 1.4f}, {0.8f, -0.3f, 1.4f},  // front left, right
                             {-0.8f, -0.3f, -1.4f}, {0.8f, -0.3f, -1.4f}};

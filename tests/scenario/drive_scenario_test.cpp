@@ -111,6 +111,57 @@ TEST_F(DriveScenario, TheBikeRidesForwardUprightAndChangesUp) {
   EXPECT_GE(gear.value("result", 0), 1) << gear.dump();
 }
 
+TEST_F(DriveScenario, AtSixtyFramesASecondTheVehicleAndTheCameraMoveOnEveryFrameEvenly) {
+  // Physics steps come at 50 Hz: drawn only at steps, every sixth frame would show no motion and
+  // the next one twice as much. Drawn between steps, each frame moves about as far as the last.
+  Send({{"cmd", "set_setting"}, {"key", "VideosWatched"}, {"type", "int"}, {"value", 110}});
+  for (int vehicle : {0, kBike}) {
+    SCOPED_TRACE(vehicle == kBike ? "motorbike" : "car");
+    Call("GoToGarage");
+    StartRide(vehicle);
+    GetIn();
+    const std::string player = OnlyPathWithTag("Player");
+    Hold("Vertical", 1, 1.5);
+    for (const std::string& path : {player, std::string("Main Camera")}) {
+      SCOPED_TRACE(path);
+      engine::Vec3 last = Position(path);
+      float previous = 0;
+      for (int frame = 0; frame < 30; ++frame) {
+        Frames(1);
+        const engine::Vec3 now = Position(path);
+        const float advance = glm::length(now - last);
+        last = now;
+        EXPECT_GT(advance, 0.05f) << "frame " << frame;
+        if (previous > 0) {
+          EXPECT_NEAR(advance / previous, 1, 0.2f) << "frame " << frame;
+        }
+        previous = advance;
+      }
+    }
+    Runtime().GetInput().SetAxis("Vertical", 0);
+  }
+}
+
+TEST_F(DriveScenario, TheRiderLeansIntoATurnByAboutAsMuchOnEveryFrame) {
+  Send({{"cmd", "set_setting"}, {"key", "VideosWatched"}, {"type", "int"}, {"value", 110}});
+  StartRide(kBike);
+  GetIn();
+  engine::GameObject* bike = Runtime().GetScene().FindWithTag("Player");
+  ASSERT_NE(bike, nullptr);
+  engine::GameObject* model = bike->FindChild("Model");
+  ASSERT_NE(model, nullptr);
+  Hold("Vertical", 1, 4);  // fast enough to lean all the way
+  Hold("Horizontal", 1, 0.05);
+  const auto lean = [&] { return engine::Angle(model->GetTransform().Up(), bike->GetTransform().Up()); };
+  float last = lean();
+  for (int frame = 0; frame < 12; ++frame) {  // leaning over takes a third of a second
+    Frames(1);
+    const float now = lean();
+    EXPECT_NEAR(now - last, 1.5f, 0.3f) << "frame " << frame << ": 90 degrees a second";
+    last = now;
+  }
+}
+
 TEST_F(DriveScenario, ACarNobodySitsInStaysPut) {
   StartRide();
   const std::string car = OnlyPathWithTag("Player");
