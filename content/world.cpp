@@ -1,12 +1,16 @@
 #include "content/world.h"
 
+#include <string>
+
 #include "content/city/city_builder.h"
 #include "content/city/city_plan.h"
 #include "content/city/lane_network.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/light.h"
 #include "engine/graphics/render_settings.h"
+#include "engine/physics/layers.h"
 #include "engine/scene/scene.h"
+#include "traffic/limit_render_distance.h"
 
 namespace content {
 
@@ -38,8 +42,12 @@ void AddGameCamera(GameObject& object) {
   camera.nearClipPlane = 0.2f;
   camera.farClipPlane = 1200;
   camera.clearColor = Hex(0x9cc3e4);
-  // Benches, lamps and trees are lost in the fog long before the buildings are.
-  camera.layerCullDistances[city::kStreetPropLayer] = city::kStreetPropCullDistance;
+  // Benches, lamps and trees are lost in the fog long before the buildings are. Read when the
+  // camera wakes: the traffic's layer gets its line here once it has a name.
+  object.AddComponent<traffic::LimitRenderDistance>(std::vector<traffic::LayerRenderLimitData>{
+      {std::string(engine::LayerNames::LayerToName(city::kStreetPropLayer)),
+       city::kStreetPropCullDistance},
+  });
 }
 
 const city::CityPlan& BuildWorld(GameObject& world, GameObject& mainCamera,

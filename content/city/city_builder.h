@@ -4,7 +4,9 @@
 // minimap, the respawn points and the traffic.
 //
 // Static colliders are kept few: one slab per road, per block and for the ground, the quay and
-// the sea bed; a box per building, lamp post and traffic light, since those stop a car.
+// the sea bed; a box per building, lamp post and traffic light, since those stop a car. Benches,
+// bins and the cones at some corners are loose props under "StreetFurniture/LooseProps": frozen
+// bodies the player's vehicle knocks loose, listed by the UnfreezeManager there.
 // Buildings of one type and style share one mesh and one material, and so do trees and props,
 // so the renderer draws each kind in one instanced call; the surfaces are merged per district.
 #pragma once

@@ -1,4 +1,8 @@
 // Buildings, trees and street furniture: a few shared meshes and materials, many objects.
+//
+// Lamp posts and traffic lights are fixed posts a car stops at. Benches, bins and the cones at
+// some corners are loose props: each a frozen body under "LooseProps", whose UnfreezeManager
+// lists them, knocked loose by the player's vehicle (traffic/unfreeze_on_collision.h).
 #include <array>
 #include <cmath>
 #include <memory>
@@ -13,7 +17,10 @@
 #include "engine/graphics/mesh_builder.h"
 #include "engine/graphics/procedural_textures.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/scene/scene.h"
+#include "traffic/unfreeze_manager.h"
+#include "traffic/unfreeze_on_collision.h"
 
 namespace content::city {
 
@@ -28,6 +35,7 @@ namespace {
 constexpr float kWindowWidth = 3;  // metres of facade per window column
 constexpr int kTileColumns = 4, kTileFloors = 4;  // windows in one repeat of a facade texture
 constexpr float kPavementTop = kGroundY + kKerbHeight;
+constexpr float kConeCornerShare = 0.15f;  // of the traffic-light corners
 
 using MeshPtr = std::shared_ptr<const engine::Mesh>;
 
@@ -80,7 +88,7 @@ std::vector<std::shared_ptr<const engine::Material>> FacadeMaterials() {
 }
 
 struct FurnitureMeshes {
-  MeshPtr pine, broadleaf, lamp, bench, bin, trafficLight;
+  MeshPtr pine, broadleaf, lamp, bench, bin, trafficLight, cone;
 };
 
 FurnitureMeshes MakeFurnitureMeshes() {
@@ -111,6 +119,10 @@ FurnitureMeshes MakeFurnitureMeshes() {
       .Add(MeshBuilder::Box(Vec3(0.2f, 0.2f, 0.05f), Hex(0xe8a92c)), Vec3(0, 3.3f, 0.16f))
       .Add(MeshBuilder::Box(Vec3(0.2f, 0.2f, 0.05f), Hex(0x3cc45a)), Vec3(0, 2.98f, 0.16f));
   m.trafficLight = Share(b.Build("traffic light"));
+  b.Add(MeshBuilder::Box(Vec3(0.42f, 0.04f, 0.42f), Hex(0x2b2b2b)), Vec3(0, 0.02f, 0))
+      .Add(MeshBuilder::Cone(0.19f, 0.7f, 8, Hex(0xf0641e)), Vec3(0, 0.39f, 0))
+      .Add(MeshBuilder::Cylinder(0.125f, 0.12f, 8, Hex(0xf2f2f2)), Vec3(0, 0.42f, 0));
+  m.cone = Share(b.Build("traffic cone"));
   return m;
 }
 
@@ -131,7 +143,53 @@ void AddPost(GameObject& o, float height) {
   post.SetCenter(Vec3(0, height * 0.5f, 0));
 }
 
+// The shape and weight of a loose prop: a box standing on the object's origin.
+struct LooseShape {
+  Vec3 size;
+  float centreZ;  // the bench's back sits behind its seat
+  float mass;     // kg
+};
+constexpr LooseShape kBenchShape{{1.8f, 0.95f, 0.55f}, -0.02f, 45};
+constexpr LooseShape kBinShape{{0.56f, 0.9f, 0.56f}, 0, 12};
+constexpr LooseShape kConeShape{{0.4f, 0.75f, 0.4f}, 0, 3};
+
+// A prop that stands frozen until the player's vehicle knocks it loose, named with its place
+// among the loose props ("Bench 12") so that each has a path of its own. The body and collider
+// go on before UnfreezeOnCollision, which finds them when it wakes.
+void PlaceLoose(GameObject& parent, const char* kind, Vec3 position, float heading,
+                const MeshPtr& mesh, const LooseShape& shape) {
+  const std::string name = std::string(kind) + " " + std::to_string(parent.ChildCount());
+  GameObject& o = Place(parent, name.c_str(), position, heading, mesh);
+  auto& box = o.AddComponent<engine::BoxCollider>();
+  box.SetSize(shape.size);
+  box.SetCenter(Vec3(0, shape.size.y * 0.5f, shape.centreZ));
+  o.AddComponent<engine::Rigidbody>().SetMass(shape.mass);
+  o.AddComponent<traffic::UnfreezeOnCollision>();
+}
+
+// Cones along the kerb of the road coming into a crossing, behind its traffic light: the light
+// faces the oncoming traffic, and the road lies to its right.
+void PlaceCones(GameObject& parent, const Prop& light, const MeshPtr& cone) {
+  const float h = glm::radians(light.heading);
+  const Vec3 back(std::sin(h), 0, std::cos(h)), toRoad(back.z, 0, -back.x);
+  for (int k = 0; k < 3; ++k)
+    PlaceLoose(parent, "Cone", light.position + back * (2.5f + 1.4f * float(k)) + toRoad * 0.7f,
+               0, cone, kConeShape);
+}
+
+// Shows the loose props once every one of them is awake (waking hides them).
+class ShowLooseProps final : public engine::Component {
+  ENGINE_COMPONENT(ShowLooseProps)
+  // Every component of the scene is awake.
+  void Start() override {
+    if (auto* manager = Object().GetComponent<traffic::UnfreezeManager>())
+      manager->ShowAllPhysicalObjects();
+  }
+};
+
 }  // namespace
+
+ENGINE_REGISTER(ShowLooseProps, c) {}
 
 void BuildBuildings(GameObject& parent, const CityPlan& plan) {
   engine::Scene& scene = parent.GetScene();
@@ -155,12 +213,15 @@ void BuildStreetFurniture(GameObject& parent, const CityPlan& plan) {
   const FurnitureMeshes m = MakeFurnitureMeshes();
   // Tree kinds, turns and sizes are a matter of looks: drawn from the plan's seed, not stored.
   engine::Random random(plan.seed ^ 0x7ee5u);
-  GameObject& trees = parent.GetScene().CreateObject("Trees", &parent);
+  engine::Scene& scene = parent.GetScene();
+  GameObject& trees = scene.CreateObject("Trees", &parent);
   for (const Vec3& at : plan.trees) {
     GameObject& tree = Place(trees, "Tree", at, random.Range(0.0f, 360.0f),
                              random.Chance(0.5f) ? m.pine : m.broadleaf);
     tree.GetTransform().SetLocalScale(Vec3(random.Range(0.8f, 1.3f)));
   }
+  GameObject& loose = scene.CreateObject("LooseProps", &parent);
+  auto& manager = loose.AddComponent<traffic::UnfreezeManager>();
   for (const Prop& prop : plan.props) {
     switch (prop.kind) {
       case PropKind::LampPost:
@@ -168,11 +229,17 @@ void BuildStreetFurniture(GameObject& parent, const CityPlan& plan) {
         break;
       case PropKind::TrafficLight:
         AddPost(Place(parent, "TrafficLight", prop.position, prop.heading, m.trafficLight), 3.6f);
+        // Roadworks at some corners.
+        if (random.Chance(kConeCornerShare)) PlaceCones(loose, prop, m.cone);
         break;
-      case PropKind::Bench: Place(parent, "Bench", prop.position, prop.heading, m.bench); break;
-      case PropKind::Bin: Place(parent, "Bin", prop.position, prop.heading, m.bin); break;
+      case PropKind::Bench:
+        PlaceLoose(loose, "Bench", prop.position, prop.heading, m.bench, kBenchShape);
+        break;
+      case PropKind::Bin: PlaceLoose(loose, "Bin", prop.position, prop.heading, m.bin, kBinShape); break;
     }
   }
+  manager.PopulateList();
+  loose.AddComponent<ShowLooseProps>();
 }
 
 }  // namespace content::city
