@@ -1,24 +1,267 @@
 #include "traffic/traffic_lane_manager.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
 #include "engine/audio/audio.h"
+#include "engine/core/log.h"
 #include "engine/graphics/material.h"
+#include "engine/graphics/particle_system.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/platform/app_services.h"
 #include "engine/scene/scene.h"
+#include "traffic/ai_car_handler.h"
+#include "traffic/car_handler_calls.h"
 
 namespace traffic {
 
 engine::Ref<TrafficLaneManager> TrafficLaneManager::Instance;
 
-ENGINE_REGISTER(TrafficLaneManager, c) {}
+namespace {
+
+constexpr int kSparkPoolSize = 5;
+// The despawn destroys this many vehicles per frame after the first.
+constexpr std::size_t kDespawnPerFrame = 20;
+
+}  // namespace
+
+ENGINE_REGISTER(TrafficLaneManager, c) {
+  using M = TrafficLaneManager;
+  c.Op("SetActiveMap", &M::SetActiveMap);
+  c.Op("SpawnRandomTrafficVehicle", &M::SpawnRandomTrafficVehicle);
+  c.Op("FillTraffic", &M::FillTraffic);
+  c.Op("DespawnAllTraffic", &M::DespawnAllTraffic);
+  c.Op("CloseRoad", &M::CloseRoad);
+  c.Op("CloseIntersection", &M::CloseIntersection);
+  c.Op("ResetAllClosedRoads", &M::ResetAllClosedRoads);
+  c.Op("ClearMonitoredTransforms", &M::ClearMonitoredTransforms);
+}
 
 void TrafficLaneManager::Awake() {
   if (!Instance) Instance = this;
   const engine::AppServices* app = GetServices().app;
   CachedGraphicsTier = app ? app->GraphicsTier() : 0;
+  CreateSparkPool();
+}
+
+void TrafficLaneManager::OnDisable() {
+  // A deactivated or destroyed manager loses its routines; the lanes must not keep the slots
+  // of vehicles that are gone.
+  if (!despawning_) return;
+  StopRoutine(despawnRoutine_);
+  FinishDespawn();
 }
 
 void TrafficLaneManager::OnDestroy() {
   if (Instance.Get() == this) Instance.Reset();
+}
+
+engine::Random& TrafficLaneManager::Rng() {
+  engine::Random* shared = GetServices().random;
+  return shared ? *shared : ownRandom_;
+}
+
+// ------------------------------------------------------------------------------------ sparks
+
+void TrafficLaneManager::CreateSparkPool() {
+  if (!HitParticle) return;
+  for (int i = 0; i < kSparkPoolSize; ++i) {
+    engine::GameObject& spark =
+        GetScene().Instantiate(*HitParticle, engine::Vec3Zero(), engine::QuatIdentity());
+    SparkPool.emplace_back(&spark);
+  }
+}
+
+void TrafficLaneManager::ActivateSparkAt(engine::Vec3 InPos) {
+  // Only the first five entries take turns, however often the pool was filled.
+  if (int(SparkPool.size()) < kSparkPoolSize) return;
+  SparkData& spark = SparkPool[std::size_t(SparkID)];
+  if (spark.Obj) spark.Obj->GetTransform().SetPosition(InPos);
+  if (spark.Particle) spark.Particle->Play(true);
+  SparkID = SparkID + 1 >= kSparkPoolSize ? 0 : SparkID + 1;
+}
+
+// ------------------------------------------------------------------------------ maps, roads
+
+void TrafficLaneManager::SetActiveMap(int MapID) {
+  if (MapID < 0 || MapID >= int(TrafficData.size())) {
+    engine::log::Error("traffic: no map " + std::to_string(MapID) +
+                       " to make active, the network holds " + std::to_string(TrafficData.size()) +
+                       "; traffic stays off");
+    CachedActiveMap = -1;
+    ActiveMapTrafficData = nullptr;
+    return;
+  }
+  CachedActiveMap = MapID;
+  ActiveMapTrafficData = &TrafficData[std::size_t(MapID)];
+  ResetAllClosedRoads();
+}
+
+void TrafficLaneManager::CloseRoad(int RoadID) {
+  if (!ActiveMapTrafficData || RoadID < 0 || RoadID >= ActiveMapTrafficData->RoadCount) {
+    engine::log::Error("traffic: no road " + std::to_string(RoadID) + " to close");
+    return;
+  }
+  ActiveMapTrafficData->RoadData[std::size_t(RoadID)].RoadClosed = true;
+}
+
+void TrafficLaneManager::CloseIntersection(int IntersectionID) {
+  if (!ActiveMapTrafficData) return;
+  for (TrafficRoadData& road : ActiveMapTrafficData->RoadData)
+    if (road.IntersectionID == IntersectionID) road.RoadClosed = true;
+}
+
+void TrafficLaneManager::ResetAllClosedRoads() {
+  if (!ActiveMapTrafficData) return;
+  for (TrafficRoadData& road : ActiveMapTrafficData->RoadData) road.RoadClosed = false;
+}
+
+TrafficLaneData& TrafficLaneManager::GetLane(const JointLaneData& LaneData) {
+  return ActiveMapTrafficData->RoadData[std::size_t(LaneData.RoadID)]
+      .Lanes[std::size_t(LaneData.LaneID)];
+}
+
+// ------------------------------------------------------------------- monitored transforms
+
+void TrafficLaneManager::ClearMonitoredTransforms() {
+  TrafficMonitoredTransforms.clear();
+  CachedTrafficMonitoredTransformCount = 0;
+}
+
+void TrafficLaneManager::AddMonitoredTransform(engine::ObjectRef InTransform) {
+  TrafficMonitoredTransforms.push_back(std::move(InTransform));
+  ++CachedTrafficMonitoredTransformCount;
+}
+
+void TrafficLaneManager::RemoveMonitoredTransform(const engine::ObjectRef& InTransform) {
+  const auto removed = std::erase(TrafficMonitoredTransforms, InTransform);
+  CachedTrafficMonitoredTransformCount -= int(removed);
+}
+
+float TrafficLaneManager::NearestMonitoredDistanceSquared(engine::Vec3 point) const {
+  float nearest = std::numeric_limits<float>::max();
+  for (const engine::ObjectRef& monitored : TrafficMonitoredTransforms) {
+    if (!monitored) continue;  // a monitored object that was destroyed watches nothing
+    const engine::Vec3 d = monitored->GetTransform().Position() - point;
+    nearest = std::min(nearest, glm::dot(d, d));
+  }
+  return nearest;
+}
+
+// ------------------------------------------------------------------------------- the passes
+
+bool TrafficLaneManager::PassesMayRun() const {
+  return TotalAIVehicles >= 1 && CachedTrafficMonitoredTransformCount >= 1 &&
+         CachedActiveMap >= 0 && ActiveMapTrafficData;
+}
+
+void TrafficLaneManager::Update() {
+  if (!PassesMayRun()) return;
+  // About 35 % of the vehicles in modes 0 to 2 may cast a ground ray per frame on the lowest
+  // graphics tier, 40 % otherwise; far vehicles never do.
+  RaycastsThisFrame = 0;
+  const double k = CachedGraphicsTier == 0 ? 1.75 : 2.0;
+  const int detailed = CalcMode0Count + CalcMode1Count + CalcMode2Count;
+  MaxRaycastsPerFrame = int(std::ceil(double(detailed) / 5.0 * k));
+
+  const bool moveHere = UpdateCalculationsOn == UpdateModes::PerFrame;
+  const bool placeHere = UpdateMovementOn == UpdateModes::PerFrame;
+  if (!moveHere && !placeHere) return;
+  const float dt = GetTime().deltaTime;
+  MapTrafficData& map = *ActiveMapTrafficData;
+  for (int r = 0; r < map.RoadCount; ++r) {
+    TrafficRoadData& road = map.RoadData[std::size_t(r)];
+    if (moveHere) UpdateAIMovement(road, dt);
+    if (placeHere) PlaceRoad(road, false);
+  }
+}
+
+void TrafficLaneManager::FixedUpdate() {
+  if (!PassesMayRun()) return;
+  const float dt = GetTime().fixedDeltaTime;
+  MapTrafficData& map = *ActiveMapTrafficData;
+  for (int r = 0; r < map.RoadCount; ++r) {
+    TrafficRoadData& road = map.RoadData[std::size_t(r)];
+    if (UpdateCalculationsOn == UpdateModes::PerPhysicsStep) UpdateAIMovement(road, dt);
+    if (!PlaceRoad(road, true)) return;
+  }
+}
+
+bool TrafficLaneManager::PlaceRoad(TrafficRoadData& road, bool inPhysicsStep) {
+  const bool place = (UpdateMovementOn == UpdateModes::PerPhysicsStep) == inPhysicsStep;
+  // With ShortRoadOptimization the walk of a road stops at its first far vehicle.
+  bool keep = true;
+  for (int l = 0; l < road.LaneCount && keep; ++l) {
+    TrafficLaneData& lane = road.Lanes[std::size_t(l)];
+    for (int s = 0; s < lane.TotalActiveAIVehicles && keep; ++s) {
+      const AIVehicleLaneData& slot = lane.ActiveAIVehicles[std::size_t(s)];
+      if (slot.CalculationMode >= 3) {
+        keep = !ShortRoadOptimization;
+        continue;
+      }
+      VehicleTrafficData& vehicle = CarObjects[std::size_t(slot.VehicleID)];
+      const bool onLane = vehicle.IsOnRoad || vehicle.IsAllowedOffRoadMovement;
+      if (!inPhysicsStep) {
+        if (onLane) PlaceVehicle(vehicle);
+        continue;
+      }
+      if (!vehicle.VehicleBody) return false;
+      // A vehicle knocked off its lane gets its physics driving every step.
+      if (!onLane) CarHandlerTrafficFixedUpdate(vehicle.CarHandler.Get());
+      if (place && onLane && !IsCarHandlerDestroyed(vehicle.CarHandler.Get()))
+        PlaceVehicle(vehicle);
+    }
+  }
+  return true;
+}
+
+void TrafficLaneManager::PlaceVehicle(VehicleTrafficData& vehicle) {
+  if (!vehicle.VehicleBody) return;
+  // A teleport of the body's transform; the movement pass has turned the vehicle already.
+  engine::Transform& body = vehicle.VehicleBody->GetTransform();
+  engine::Vec3 target = vehicle.LastTargetPosition;
+  if (body.Position() != DespawnCarPosition &&
+      (vehicle.IsAllowedOffRoadMovement || vehicle.IsChangingLane))
+    target += vehicle.LaneChangePositionOffset;
+  body.SetPosition(target);
+}
+
+// -------------------------------------------------------------------------------- despawn
+
+void TrafficLaneManager::DespawnAllTraffic() {
+  if (TotalAIVehicles < 1 || CachedActiveMap < 0) return;
+  despawning_ = true;
+  despawnNext_ = 0;
+  despawnRoutine_ = StartRoutine(DoDespawnAllTraffic());
+}
+
+engine::Routine TrafficLaneManager::DoDespawnAllTraffic() {
+  TotalAIVehicles = 0;  // both passes idle from here on
+  // Vehicle 0 goes at once, then twenty a frame: 0 | 1 .. 20 | 21 .. 40 | ...
+  while (despawnNext_ < CarObjects.size()) {
+    const std::size_t i = despawnNext_++;
+    if (engine::GameObject* vehicle = CarObjects[i].VehicleObj.Get())
+      GetScene().Destroy(*vehicle);
+    if (i % kDespawnPerFrame == 0) co_await engine::NextFrame();
+  }
+  FinishDespawn();
+}
+
+void TrafficLaneManager::FinishDespawn() {
+  for (std::size_t i = despawnNext_; i < CarObjects.size(); ++i)
+    if (engine::GameObject* vehicle = CarObjects[i].VehicleObj.Get()) GetScene().Destroy(*vehicle);
+  despawnNext_ = 0;
+  CarObjects.clear();
+  if (ActiveMapTrafficData)
+    for (TrafficRoadData& road : ActiveMapTrafficData->RoadData)
+      for (TrafficLaneData& lane : road.Lanes) {
+        lane.ActiveAIVehicles.clear();
+        lane.TotalActiveAIVehicles = 0;
+        lane.TotalInactiveAIVehicles = 0;
+      }
+  despawning_ = false;
 }
 
 }  // namespace traffic

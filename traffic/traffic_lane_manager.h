@@ -1,13 +1,24 @@
 // TrafficLaneManager: the one component that owns the traffic: the lane network of every map,
 // the vehicle templates, the spawned vehicles and their lane slots, the spark pool and the
-// transforms around which traffic is simulated. This header holds its data; the spawning,
-// despawning, road closing, movement and level-of-detail operations are added beside it.
+// transforms around which traffic is simulated.
+//
+// Sources by concern: traffic_lane_manager.cpp (creation, sparks, maps, monitored transforms,
+// roads, the two passes and the despawn), traffic_lane_spawn.cpp (spawning and filling),
+// traffic_lane_lookahead.cpp (what stands ahead of a place on a lane), traffic_lane_movement.cpp
+// (the movement pass) and traffic_level_of_detail.cpp (calculation modes and ground alignment).
+//
+// Frame: each physics step runs the off-lane vehicles' physics driving and, when configured, the
+// movement pass and the placement; each frame sets the ground-ray budget and, when configured,
+// runs them instead. Both passes are idle until a map is active, a transform is monitored and a
+// vehicle has been spawned.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/random.h"
 #include "engine/physics/layers.h"
 #include "engine/scene/component.h"
 #include "engine/scene/game_object.h"
@@ -22,6 +33,13 @@ struct Template;
 }  // namespace engine
 
 namespace traffic {
+
+// A vehicle template of the manager's CarTemplates: the builder of the vehicle's object tree,
+// whose root carries VehicleRefData and AICarHandler.
+struct TrafficCarTemplate {
+  const engine::Template* VehicleObj = nullptr;
+  float FleeWhenHitChance = 0;  // 0 .. 1; authored, not used by the traffic
+};
 
 class TrafficLaneManager final : public engine::Component {
   ENGINE_COMPONENT(TrafficLaneManager)
@@ -53,7 +71,7 @@ class TrafficLaneManager final : public engine::Component {
   // The maps; the index is the map id. Left empty when the city's lane network fails its
   // check at load (traffic_map_check.h): there is then no map to make active, and no traffic.
   std::vector<MapTrafficData> TrafficData;
-  std::vector<VehicleTrafficData> CarTemplates;  // only VehicleObj is used
+  std::vector<TrafficCarTemplate> CarTemplates;
   int TotalAIVehicles = 0;  // spawned since the last despawn
 
   engine::LayerMask RoadLayer;      // hit by the ground rays
@@ -76,15 +94,108 @@ class TrafficLaneManager final : public engine::Component {
   int CalcMode1Count = 0;
   int CalcMode0Count = 0;
 
-  // Publishes Instance and reads the graphics tier; the manager's own object exists.
+  // Publishes Instance, reads the graphics tier and fills the spark pool; the manager's own
+  // object exists, and HitParticle is authored when the scene is loaded as a whole.
   void Awake() override;
+  // The per-frame pass: the ground-ray budget, then the work configured PerFrame.
+  void Update() override;
+  // The per-physics-step pass: off-lane vehicles drive, then the work configured PerPhysicsStep.
+  void FixedUpdate() override;
+  // A despawn cut short by the manager going away finishes at once.
+  void OnDisable() override;
   void OnDestroy() override;
 
-  // The spawned vehicles; the index is the vehicle id.
-  std::vector<VehicleTrafficData>& GetCarData() { return CarObjects; }
+  // --- Sparks ---
+  // Appends five silent copies of HitParticle (none without a template).
+  void CreateSparkPool();
+  // Plays pool entries 0 .. 4 in strict rotation; a sixth impact restarts the first.
+  void ActivateSparkAt(engine::Vec3 InPos);
+
+  // The spawned vehicles; the index is the vehicle id. A deque, so that a record keeps its
+  // address while vehicles are added: each vehicle's controller holds its own.
+  std::deque<VehicleTrafficData>& GetCarData() { return CarObjects; }
+
+  // --- Maps and roads ---
+  // Makes map MapID active and reopens its roads. An id TrafficData does not hold (a network
+  // that failed its check leaves none) is logged and leaves no map active.
+  void SetActiveMap(int MapID);
+  // -1 when no map is active.
+  int ActiveMap() const { return CachedActiveMap; }
+  MapTrafficData* ActiveMapData() { return ActiveMapTrafficData; }
+  // Closed roads refuse vehicles coming from preceding lanes; those already on them drive on.
+  // A road id the active map does not hold, or no active map, is logged and changes nothing.
+  void CloseRoad(int RoadID);
+  void CloseIntersection(int IntersectionID);
+  void ResetAllClosedRoads();
+  // Lanes()[LaneID] of road RoadID of the active map; the link must name an existing lane.
+  TrafficLaneData& GetLane(const JointLaneData& LaneData);
+
+  // --- Monitored transforms (traffic is simulated around them) ---
+  void ClearMonitoredTransforms();
+  void AddMonitoredTransform(engine::ObjectRef InTransform);  // duplicates count twice
+  void RemoveMonitoredTransform(const engine::ObjectRef& InTransform);  // every entry of it
+  int MonitoredTransformCount() const { return CachedTrafficMonitoredTransformCount; }
+
+  // --- Spawning and despawning ---
+  // One attempt to put a vehicle on a free spot of a lane of an ordinary road, away from the
+  // monitored transforms; a negative ForceRoad or ForceLane is chosen at random. A refusal is
+  // silent and changes nothing. Refused while a despawn is still clearing the lanes.
+  void SpawnRandomTrafficVehicle(int ForceRoad, int ForceLane);
+  // Spawn attempts at random places until TotalAIVehicles reaches WantedVehicles, giving up
+  // after kFillAttemptsWithoutSpawn attempts in a row that add nothing (the network is full
+  // near enough, or has no ordinary road). Returns the number of vehicles added.
+  int FillTraffic(int WantedVehicles);
+  static constexpr int kFillAttemptsWithoutSpawn = 2000;
+  // Destroys every vehicle over several frames (DoDespawnAllTraffic); at once, TotalAIVehicles
+  // is 0 and both passes are idle. Nothing happens without vehicles or an active map.
+  void DespawnAllTraffic();
+  bool IsDespawning() const { return despawning_; }
+
+  // --- What lies ahead on a lane (used by the spawn and the movement pass) ---
+  // The first vehicle strictly between the two progresses: Player when the player holds it up
+  // (its last blockage was Player), AI otherwise; None when there is none.
+  BlockageType GetTrafficBlockState(const TrafficLaneData& SelectedLane, float MinProgress,
+                                    float MaxProgress) const;
+  // Looks DistanceMultiplier stopping distances ahead of MinProgress: the lane itself, then
+  // (mode 0 and 1) the start of the following lanes and (mode 0) the player beside the lane.
+  BlockageType IsVehicleInProgress(const TrafficLaneData& SelectedLane, float MinProgress,
+                                   int CalculationMode, float DistanceMultiplier) const;
+  // Whether a vehicle may enter NewLane: closed roads refuse; ordinary roads need their first
+  // stopping distance free; intersections go by their lanes' wait flags.
+  bool CanJoinLane(const TrafficLaneData& NewLane, const AIVehicleLaneData& CurVehicleLaneData,
+                   float CarDistance, bool IsRoadChange) const;
+
+  // --- Movement and level of detail ---
+  // Advances the vehicles of one road along their lanes by DeltaTime seconds.
+  void UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaTime);
+  // Sorts a slot's vehicle into a calculation mode by its distance from the nearest monitored
+  // transform, sets its body up for it, and returns the seconds to its next distance check.
+  float UpdateAICalculationMode(AIVehicleLaneData& LaneData, TrafficLaneData& CurLane,
+                                engine::Vec3 Position);
+  // Turns and lifts an on-lane vehicle onto the road at WantedVehiclePosition and records
+  // LastTargetPosition, where the placement moves it.
+  void AlignToRoad(VehicleTrafficData& CurCarData, TrafficLaneData& CurLane,
+                   AIVehicleLaneData& CurVehicleLaneData, engine::Vec3 WantedVehiclePosition,
+                   float DeltaTime, bool ForceRaycast);
+
+  // Ground rays allowed this frame.
+  int RaycastBudget() const { return MaxRaycastsPerFrame; }
 
  private:
-  std::vector<VehicleTrafficData> CarObjects;
+  // Both passes run only with vehicles, a monitored transform and an active map.
+  bool PassesMayRun() const;
+  // The placement loop of one road; inPhysicsStep adds the physics driving of off-lane
+  // vehicles. False when a vehicle without a body ends the physics step's pass.
+  bool PlaceRoad(TrafficRoadData& road, bool inPhysicsStep);
+  void PlaceVehicle(VehicleTrafficData& vehicle);
+  engine::Routine DoDespawnAllTraffic();
+  void FinishDespawn();
+  // The scene's random source, or the manager's own in a scene without one.
+  engine::Random& Rng();
+  // Smallest squared distance from a point to a monitored transform that still exists.
+  float NearestMonitoredDistanceSquared(engine::Vec3 point) const;
+
+  std::deque<VehicleTrafficData> CarObjects;
   int SparkID = 0;             // next pool entry, 0 .. 4
   int CachedGraphicsTier = 0;  // 0 is the lowest
   engine::Vec3 DespawnCarPosition{0.0f, -10000.0f, 0.0f};  // far vehicles park here
@@ -96,6 +207,11 @@ class TrafficLaneManager final : public engine::Component {
   int CachedTrafficMonitoredTransformCount = 0;
   int RaycastsThisFrame = 0;
   int MaxRaycastsPerFrame = 0;
+
+  bool despawning_ = false;  // DoDespawnAllTraffic has not cleared the lanes yet
+  engine::RoutineId despawnRoutine_ = 0;
+  std::size_t despawnNext_ = 0;  // next vehicle the despawn destroys
+  engine::Random ownRandom_;
 };
 
 }  // namespace traffic

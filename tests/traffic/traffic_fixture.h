@@ -1,0 +1,151 @@
+// A small traffic scene for the lane manager's tests: a physics world, a seeded random source,
+// a hand-made map of three ordinary roads and three intersection roads, a car template with
+// VehicleRefData and a spark template, and a "Player" object to monitor.
+//
+//   road 0, ordinary:         lane 0 (0,0,0) -> (0,0,300), continues on road 1 lane 0
+//                             lane 1 (4,0,300) -> (4,0,0), a dead end
+//   road 1, intersection 0:   lane 0 (0,0,300) -> (0,0,320), waits for a clear box, on to road 2
+//                             lane 1 (0,0,300) -> (10,0,310), never waits, a dead end
+//   road 2, ordinary:         lane 0 (0,0,320) -> (0,0,620), a dead end
+//   road 3, intersection 0:   lane 0 (100,0,0) -> (100,0,20)
+//   road 4, intersection 1:   lane 0 (200,0,0) -> (200,0,20)
+//   road 5, ordinary:         lane 0 (-300,0,0) -> (-300,0,40), short: room for a few cars
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/graphics/particle_system.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/scene/scene.h"
+#include "traffic/ai_car_handler.h"
+#include "traffic/lane_bezier_handler.h"
+#include "traffic/traffic_lane_manager.h"
+#include "traffic/traffic_map_check.h"
+#include "tests/traffic/traffic_templates.h"
+#include "traffic/vehicle_ref_data.h"
+
+namespace traffic::testing {
+
+using engine::GameObject;
+using engine::Vec3;
+
+struct LaneSpec {
+  Vec3 start, end;
+  std::vector<JointLaneData> next;
+  bool wait = false, dontWait = false;
+};
+struct RoadSpec {
+  int intersection;
+  std::vector<LaneSpec> lanes;
+};
+
+inline std::vector<RoadSpec> SmallCity() {
+  return {
+      {-1, {{{0, 0, 0}, {0, 0, 300}, {{1, 0}}}, {{4, 0, 300}, {4, 0, 0}, {}}}},
+      {0,
+       {{{0, 0, 300}, {0, 0, 320}, {{2, 0}}, true, false},
+        {{0, 0, 300}, {10, 0, 310}, {}, false, true}}},
+      {-1, {{{0, 0, 320}, {0, 0, 620}, {}}}},
+      {0, {{{100, 0, 0}, {100, 0, 20}, {}}}},
+      {1, {{{200, 0, 0}, {200, 0, 20}, {}}}},
+      {-1, {{{-300, 0, 0}, {-300, 0, 40}, {}}}},
+  };
+}
+
+class TrafficScene : public ::testing::Test {
+ protected:
+  explicit TrafficScene(std::vector<RoadSpec> roads = SmallCity())
+      : scene(engine::Services{.random = &random, .physics = &physics}) {
+    engine::log::SetStderrEnabled(false);
+    engine::AttachPhysics(scene, physics);
+    scene.BeginLoad();
+    GameObject& root = scene.CreateObject("TrafficLanes");
+    manager = &root.AddComponent<TrafficLaneManager>();
+    manager->HitParticle = &SparkTemplate();
+    manager->CarTemplates.push_back({&CarTemplate(), 0.5f});
+    MapTrafficData map;
+    for (std::size_t r = 0; r < roads.size(); ++r) {
+      TrafficRoadData road;
+      road.IntersectionID = roads[r].intersection;
+      for (const LaneSpec& spec : roads[r].lanes) {
+        GameObject& start = scene.CreateObject("Lane", &root);
+        start.GetTransform().SetPosition(spec.start);
+        GameObject& end = scene.CreateObject("End", &start);
+        end.GetTransform().SetPosition(spec.end);
+        auto& curve = start.AddComponent<LaneBezierHandler>();
+        curve.IsStartPoint = true;
+        curve.EndPoint = &end;
+        curve.UpdateCachedPoints();
+        curve.GetLength(10, true);
+        curve.BakeCachedDirections();
+        TrafficLaneData lane;
+        lane.Bezier = &curve;
+        lane.RoadID = int(r);
+        lane.WaitForClearIntersection = spec.wait;
+        lane.DontWaitForThisLane = spec.dontWait;
+        lane.JointLanes = spec.next;
+        lane.JointLaneCount = int(spec.next.size());
+        road.Lanes.push_back(std::move(lane));
+      }
+      road.LaneCount = int(road.Lanes.size());
+      map.RoadData.push_back(std::move(road));
+    }
+    map.RoadCount = int(map.RoadData.size());
+    EXPECT_TRUE(CheckTrafficMap(map).empty());
+    manager->TrafficData.push_back(std::move(map));
+    player = &scene.CreateObject("Player");
+    scene.EndLoad();
+  }
+  ~TrafficScene() override {
+    engine::log::SetStderrEnabled(true);
+    TrafficLaneManager::Instance.Reset();
+  }
+
+  MapTrafficData& Map() { return *manager->ActiveMapData(); }
+  TrafficLaneData& LaneOf(int road, int lane) {
+    return manager->TrafficData[0].RoadData[std::size_t(road)].Lanes[std::size_t(lane)];
+  }
+  void Monitor(Vec3 at) {
+    player->GetTransform().SetPosition(at);
+    manager->AddMonitoredTransform(player);
+  }
+  // Every vehicle id has exactly one slot in one lane, every lane's count is its list's length,
+  // and the manager counts what it holds.
+  void ExpectRecordsConsistent() {
+    std::vector<int> slotsPerVehicle(manager->GetCarData().size(), 0);
+    for (const TrafficRoadData& road : manager->TrafficData[0].RoadData)
+      for (const TrafficLaneData& lane : road.Lanes) {
+        EXPECT_EQ(lane.TotalActiveAIVehicles, int(lane.ActiveAIVehicles.size()));
+        EXPECT_EQ(lane.TotalInactiveAIVehicles, 0);
+        for (const AIVehicleLaneData& slot : lane.ActiveAIVehicles) {
+          ASSERT_GE(slot.VehicleID, 0);
+          ASSERT_LT(slot.VehicleID, int(slotsPerVehicle.size()));
+          ++slotsPerVehicle[std::size_t(slot.VehicleID)];
+          EXPECT_GE(slot.VehicleProgress, 0.0f);
+          EXPECT_LE(slot.VehicleProgress, 1.0f);
+        }
+      }
+    for (std::size_t id = 0; id < slotsPerVehicle.size(); ++id)
+      EXPECT_EQ(slotsPerVehicle[id], 1) << "vehicle " << id;
+    EXPECT_EQ(manager->TotalAIVehicles, int(manager->GetCarData().size()));
+  }
+
+  engine::Random random{7};
+  engine::PhysicsWorld physics;  // outlives the scene's bodies
+  engine::CaptureLog log;
+  engine::Scene scene;
+  TrafficLaneManager* manager = nullptr;
+  GameObject* player = nullptr;
+};
+
+}  // namespace traffic::testing

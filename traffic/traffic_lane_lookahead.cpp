@@ -1,0 +1,106 @@
+// What lies ahead of a place on a lane: other vehicles, the first stretch of the following
+// lanes and the player standing beside the lane; and whether a lane may be entered.
+#include "engine/scene/game_object.h"
+#include "traffic/traffic_lane_manager.h"
+
+namespace traffic {
+
+namespace {
+
+engine::Vec2 Flat(engine::Vec3 v) { return {v.x, v.z}; }
+
+// Only signs matter below, so the horizontal differences need no normalising; a zero
+// difference counts as inside.
+bool NotBehind(engine::Vec2 forward, engine::Vec2 from, engine::Vec2 point) {
+  return glm::dot(forward, point - from) >= 0;
+}
+
+// Within halfWidth of the lane's centre at `centre`, along the lane's right axis.
+bool WithinSideways(engine::Vec2 right, engine::Vec2 centre, float halfWidth, engine::Vec2 point) {
+  return NotBehind(right, centre - halfWidth * right, point) &&
+         NotBehind(-right, centre + halfWidth * right, point);
+}
+
+}  // namespace
+
+BlockageType TrafficLaneManager::GetTrafficBlockState(const TrafficLaneData& SelectedLane,
+                                                      float MinProgress,
+                                                      float MaxProgress) const {
+  // Strictly between: a vehicle never blocks itself (its progress is MinProgress), nor one at
+  // exactly its progress.
+  for (const AIVehicleLaneData& slot : SelectedLane.ActiveAIVehicles) {
+    if (slot.VehicleProgress <= MinProgress || slot.VehicleProgress >= MaxProgress) continue;
+    if (!StopForOffRoadCars && !CarObjects[std::size_t(slot.VehicleID)].IsOnRoad) continue;
+    return slot.LastBlockageReason == BlockageType::Player ? BlockageType::Player
+                                                           : BlockageType::AI;
+  }
+  return BlockageType::None;
+}
+
+BlockageType TrafficLaneManager::IsVehicleInProgress(const TrafficLaneData& SelectedLane,
+                                                     float MinProgress, int CalculationMode,
+                                                     float DistanceMultiplier) const {
+  LaneBezierHandler& curve = *SelectedLane.Bezier;
+  const float d = DistanceBetweenVehicles / curve.GetLength(10, false);
+  const float MaxProgress = MinProgress + d * DistanceMultiplier;
+  BlockageType b = GetTrafficBlockState(SelectedLane, MinProgress, MaxProgress);
+  if (b != BlockageType::None) return b;
+  // Far vehicles look only at their own lane.
+  if (CalculationMode >= 2) return BlockageType::None;
+
+  for (const engine::ObjectRef& monitored : TrafficMonitoredTransforms) {
+    if (MaxProgress >= 1) {
+      for (const JointLaneData& joint : SelectedLane.JointLanes) {
+        const TrafficLaneData& next = ActiveMapTrafficData->RoadData[std::size_t(joint.RoadID)]
+                                          .Lanes[std::size_t(joint.LaneID)];
+        const float nextD = DistanceBetweenVehicles / next.Bezier->GetLength(10, false);
+        b = GetTrafficBlockState(next, -1, nextD);
+        if (b != BlockageType::None) return b;
+      }
+    }
+    if (CalculationMode == 1 || !monitored) continue;
+
+    // Mode 0: the player in the band LaneWidth either side of the look-ahead stretch.
+    const engine::Vec2 P = Flat(monitored->GetTransform().Position());
+    const engine::Vec2 A = Flat(curve.GetPosition(MinProgress, true));
+    const engine::Vec2 B = Flat(curve.GetPosition(MaxProgress, true));
+    const engine::Quat rotA = curve.GetDirection(MinProgress);
+    const engine::Quat rotB = curve.GetDirection(MaxProgress);
+    const engine::Vec2 fA = Flat(rotA * engine::Vec3Forward());
+    const engine::Vec2 fB = Flat(rotB * engine::Vec3Forward());
+    const engine::Vec2 rA = Flat(rotA * engine::Vec3Right());
+    const engine::Vec2 rB = Flat(rotB * engine::Vec3Right());
+    const bool along = NotBehind(fA, A, P) && NotBehind(-fB, B, P);
+    const bool beside = WithinSideways(rA, A, LaneWidth, P) || WithinSideways(rB, B, LaneWidth, P);
+    if (along && beside) return BlockageType::Player;
+  }
+  return BlockageType::None;
+}
+
+bool TrafficLaneManager::CanJoinLane(const TrafficLaneData& NewLane,
+                                     const AIVehicleLaneData& CurVehicleLaneData,
+                                     float CarDistance, bool IsRoadChange) const {
+  if (!IsRoadChange) {
+    return IsVehicleInProgress(NewLane, CurVehicleLaneData.VehicleProgress - 2 * CarDistance,
+                               CurVehicleLaneData.CalculationMode, 1.0f) == BlockageType::None;
+  }
+  const TrafficRoadData& road = ActiveMapTrafficData->RoadData[std::size_t(NewLane.RoadID)];
+  if (road.RoadClosed) return false;
+  if (road.IntersectionID < 0) {
+    const BlockageType b = IsVehicleInProgress(NewLane, 0, 0, 1.0f);
+    return b == BlockageType::None || b == BlockageType::PlayerSiren;
+  }
+  // Inside an intersection only the wait flags count; no spacing or player check.
+  if (NewLane.WaitForClearIntersection) {
+    for (const TrafficLaneData& other : road.Lanes)
+      if (&other != &NewLane && !other.DontWaitForThisLane && other.TotalActiveAIVehicles > 0)
+        return false;
+    return true;
+  }
+  if (NewLane.DontWaitForThisLane) return true;
+  for (const TrafficLaneData& other : road.Lanes)
+    if (other.WaitForClearIntersection && other.TotalActiveAIVehicles > 0) return false;
+  return true;
+}
+
+}  // namespace traffic
