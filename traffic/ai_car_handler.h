@@ -1,14 +1,162 @@
-// AICarHandler: the controller on every traffic vehicle. For now only the component itself, so
-// that the vehicle records and VehicleRefData can refer to it; its vehicle simulation and
-// driver come with the lane manager's operations.
+// AICarHandler: the controller on every traffic vehicle.
+//
+// While the vehicle rides in its lane the lane manager moves its body kinematically, and the
+// handler only keeps the damage state, the hazard lights and the impact timer. Once a hit takes
+// it off its lane it becomes a simplified physical car: the driving inputs turn into motor,
+// brake and steer values and tyre grip on its wheel colliders, the body is pushed against roll,
+// and a fan of sphere casts senses obstacles ahead. As damage grows it smokes, burns, explodes
+// and shows a burnt body.
+//
+// The lane manager (TrafficLaneManager::Instance) drives it: Setup at spawn, TrafficAIUpdate in
+// each movement pass, TrafficAIFixedUpdate in each physics step while off the lane,
+// SetWheelCollidersActive with the level of detail, ResetVehicle when putting it back. Effect
+// templates, the burnt material, the obstacle mask and the action on a hit are read from the
+// manager; without a manager none of them applies.
+//
+// Frame time is the scene's delta time: the frame's in a movement pass, the fixed step in a
+// physics step.
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "engine/core/math.h"
 #include "engine/scene/component.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/ref.h"
+#include "traffic/ai_car_records.h"
+
+namespace engine {
+class AudioSource;
+class MeshRenderer;
+class ParticleSystem;
+class Rigidbody;
+struct Material;
+struct Template;
+}  // namespace engine
 
 namespace traffic {
 
-class AICarHandler : public engine::Component {
+class TrafficLaneManager;
+struct VehicleTrafficData;
+
+class AICarHandler final : public engine::Component {
   ENGINE_COMPONENT(AICarHandler)
+
+  using MaterialRef = std::shared_ptr<const engine::Material>;
+
+  // --- Properties (no side effects) ---
+  engine::Ref<engine::Rigidbody> GetSelfBody() const { return SelfBody; }
+  void SetSelfBody(engine::Ref<engine::Rigidbody> body) { SelfBody = body; }
+  // The vehicle's record in the manager's CarObjects, which keeps its address while the vehicle
+  // lives; null before Setup.
+  VehicleTrafficData* GetSelfVehicleData() const { return SelfVehicleData; }
+  void SetSelfVehicleData(VehicleTrafficData* data) { SelfVehicleData = data; }
+  const std::vector<MaterialRef>& GetVehicleBodyMaterials() const { return VehicleBodyMaterials; }
+  void SetVehicleBodyMaterials(std::vector<MaterialRef> materials) {
+    VehicleBodyMaterials = std::move(materials);
+  }
+
+  // --- Authored and public state ---
+  AICarVehicleData PathData;
+  AICarVehicleConfig Config;
+  AICarInputs Inputs;
+  float VehicleHealth = 1;  // 1 intact; at 0 or less it burns
+  bool IsDestroyed = false;  // it has exploded; stays so until ResetVehicle
+  engine::Ref<engine::AudioSource> BurningAudioSource;  // may be absent: silent burning
+  engine::Ref<engine::MeshRenderer> VehicleBodyRenderer;  // may be absent: never looks burnt
+
+  // --- Called by the lane manager ---
+  // Binds the handler to its vehicle, once, right after the spawn copies the template.
+  void Setup(engine::Ref<engine::Rigidbody> NewBody, VehicleTrafficData* NewVehicleData,
+             engine::ObjectRef NewHazardsOffTransform, engine::ObjectRef NewHazardsOnTransform);
+  // Intact again: own materials back, full health, hazards off, effects gone. Leaves the body,
+  // the wheel colliders, the inputs and the route alone.
+  void ResetVehicle();
+  void SetWheelCollidersActive(bool WantActive);
+  // The movement pass, for vehicles in calculation modes 0 to 2.
+  void TrafficAIUpdate();
+  // The physics step, for off-lane vehicles in calculation modes 0 to 2.
+  void TrafficAIFixedUpdate();
+
+  // --- Damage and lights ---
+  void DamageVehicle(float DamageAmount);
+  // Applies the damage stages to the current health: smoke at 0.75, fire and the burn at 0,
+  // the explosion at -0.5 (each needs its template on the manager).
+  void UpdateVehicleStatus();
+  void SetHazardsActive(bool WantActive);
+  // The angle of the opposite direction, folded into [-180, 180).
+  static float FixDegrees(float Input);
+
+  // --- Leaving the lane and the drive back ---
+  // A shot of the on-foot weapon (0.1 per hit): five times the damage, then off the lane.
+  void OnWeaponAttack(float Damage);
+  // Leaves the lane as the manager's TrafficActionWhenHit says.
+  void DetachVehicleFromRails();
+  // Follows the route back to the lane and rejoins it; runs in the movement pass while off the
+  // lane in the rejoin mode.
+  void UpdateAIInputs();
+  // Hook for the player's vehicle after it hit traffic: only logs.
+  void RestorePlayerVelocity();
+  void RestoreAIVelocity();
+  // The collision reaction without a collision: off the lane, no sound, sparks or damage.
+  void DebugBringOffRoad();
+
+  // After the physics step that found the contact; the other side may go later this frame.
+  void OnCollisionEnter(const engine::Collision& collision) override;
+
+  // --- Read-only views for tools and tests ---
+  bool HazardsActive() const { return IsHazardsActive; }
+  float TimeSinceImpact() const { return TimeSinceLastImpact; }
+  const std::vector<float>& RaycastDistances() const { return RaycastHitDistance; }
+  engine::Ref<engine::ParticleSystem> SmokeEffect() const { return SmokeParticles; }
+  engine::Ref<engine::ParticleSystem> FireEffect() const { return FireParticles; }
+  engine::ObjectRef ExplosionEffect() const { return Explosion; }
+
+ private:
+  // The manager the handler reads its settings from; null when the scene has none.
+  static const TrafficLaneManager* Manager();
+
+  void UpdateHazards();
+  void ShowHazardLight(bool lit);
+  void UpdateVehicle();
+  void UpdateFrontWheels();
+  void UpdateRearWheels();
+  void CalculateAntiRoll();
+  void UpdateRaycasts();
+  void OnVehicleDestroyed();
+  void Explode();
+  void HandleCollision(const engine::Collision* collision);
+  engine::Routine InitialRejoinPathDelay();
+  // Plans the route towards the record's LastTargetPosition. Route planning runs on the
+  // navigation mesh and comes with it; until then a vehicle off its lane keeps its inputs.
+  void GenerateRejoinPath();
+  // A copy of an effect template as a child of the vehicle, at a local pose, scale 1.
+  engine::GameObject& CreateEffect(const engine::Template& templ, engine::Vec3 localPosition,
+                                   engine::Vec3 localEuler);
+
+  engine::Ref<engine::Rigidbody> SelfBody;
+  VehicleTrafficData* SelfVehicleData = nullptr;
+  bool IsHazardsActive = false;
+  engine::ObjectRef HazardsActiveTransform;
+  engine::ObjectRef HazardsDisabledTrasform;
+  bool HazardsCurrentlyActive = false;  // blink phase: the lit object is shown
+  engine::Vec3 HazardsActivePos = engine::Vec3Zero();
+  engine::Vec3 HazardsDisabledPos{0.0f, -10000.0f, 0.0f};  // far below the vehicle
+  float TimeSinceHazardsChanged = 0;
+  engine::Vec3 LastVelocity = engine::Vec3Zero();
+  engine::Vec3 LastAngularVelocity = engine::Vec3Zero();
+  float TimeSinceLastImpact = 0;
+  std::vector<float> RaycastHitDistance;  // per sensor ray; -1: no hit
+  int CurRaycastId = 0;
+  bool CacheIsWheelColliderActive = true;
+  // The emission and main modules of the effects are their ParticleSystem's settings.
+  engine::Ref<engine::ParticleSystem> SmokeParticles;
+  engine::Ref<engine::ParticleSystem> FireParticles;
+  engine::ObjectRef Explosion;
+  std::vector<MaterialRef> VehicleBodyMaterials;  // the body's own, saved by Setup
+  float VisionAngle = 80;  // whole fan of the obstacle sensor, degrees
+  float AngleInc = 20;     // between neighbouring rays
 };
 
 }  // namespace traffic
