@@ -321,14 +321,6 @@ engine::Template EffectTemplate(std::string name, void (*build)(GameObject&)) {
   return {std::move(name), build};
 }
 
-// One CarTemplates record per vehicle template, for records that name their template by a
-// builder (the spawning manager's); records that hold a scene object instead get none.
-template <class Record>
-void AddCarTemplate(std::vector<Record>& records, const engine::Template* vehicle) {
-  if constexpr (requires(Record r) { r.VehicleObj = vehicle; })
-    records.emplace_back().VehicleObj = vehicle;
-}
-
 }  // namespace
 
 TrafficTemplates& AddTrafficVehicles(traffic::TrafficLaneManager& manager, GameObject& owner) {
@@ -376,7 +368,7 @@ TrafficTemplates& AddTrafficVehicles(traffic::TrafficLaneManager& manager, GameO
   burnt->color = engine::Rgb(0.16f, 0.14f, 0.13f);
   shelf.burnt = burnt;
 
-  for (const auto& vehicle : shelf.vehicles) AddCarTemplate(manager.CarTemplates, vehicle.get());
+  for (const auto& vehicle : shelf.vehicles) manager.CarTemplates.push_back({vehicle.get()});
   manager.HitParticle = shelf.sparks.get();
   manager.SmokeParticlesTemplate = shelf.smoke.get();
   manager.FireParticlesTemplate = shelf.fire.get();

@@ -22,6 +22,7 @@ namespace traffic {
 namespace {
 
 constexpr float kImpactSpacing = 0.1f;   // seconds; closer collisions are ignored
+constexpr float kSparkSpeed = 10;    // m/s of relative speed
 constexpr float kBigHitSpeed = 30;
 constexpr float kPlayerHitDamage = 0.8f;
 constexpr float kWeaponDamageScale = 5;
@@ -49,8 +50,10 @@ void AICarHandler::HandleCollision(const engine::Collision* collision) {
   if (collision && manager) {
     const float s = glm::length(collision->relativeVelocity);
     const bool hasContact = !collision->contacts.empty();
-    // From 10 m/s on, sparks at the first contact point come from the manager's spark pool
-    // (ActivateSparkAt), wired when the pool is there.
+    // A hit of some speed throws sparks from the manager's pool at the first contact point.
+    if (s >= kSparkSpeed && hasContact)
+      if (TrafficLaneManager* sparks = TrafficLaneManager::Instance.Get())
+        sparks->ActivateSparkAt(collision->contacts.front().point);
     const bool big = s >= kBigHitSpeed;
     const engine::ClipRef& clip = big ? manager->BigHitSound : manager->SmallHitSound;
     const float scale = big ? std::clamp(s / 40, 0.3f, 2.0f) : std::clamp(s / 15, 0.3f, 1.0f);

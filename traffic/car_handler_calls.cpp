@@ -1,39 +1,40 @@
 #include "traffic/car_handler_calls.h"
 
+#include <utility>
+
 #include "engine/physics/rigidbody.h"
 #include "traffic/ai_car_handler.h"
 #include "traffic/traffic_records.h"
 
 namespace traffic {
 
-// The controller's vehicle simulation (Setup, TrafficAIUpdate, TrafficAIFixedUpdate,
-// SetWheelCollidersActive, ResetVehicle, IsDestroyed) is still to come; until it does a traffic
-// vehicle has no controller work of its own, and these calls are where it will be reached.
+// The lane manager reaches each traffic vehicle's controller only through these calls; a vehicle
+// without a controller simply has no controller work.
 
-void SetupCarHandler(AICarHandler* handler, engine::Ref<engine::Rigidbody>, VehicleTrafficData&,
-                     engine::ObjectRef, engine::ObjectRef) {
-  if (!handler) return;
+void SetupCarHandler(AICarHandler* handler, engine::Ref<engine::Rigidbody> body,
+                     VehicleTrafficData& record, engine::ObjectRef hazardsOff,
+                     engine::ObjectRef hazardsOn) {
+  if (handler) handler->Setup(std::move(body), &record, hazardsOff, hazardsOn);
 }
 
 void CarHandlerTrafficUpdate(AICarHandler* handler) {
-  if (!handler) return;
+  if (handler) handler->TrafficAIUpdate();
 }
 
 void CarHandlerTrafficFixedUpdate(AICarHandler* handler) {
-  if (!handler) return;
+  if (handler) handler->TrafficAIFixedUpdate();
 }
 
-void SetCarHandlerWheelCollidersActive(AICarHandler* handler, bool) {
-  if (!handler) return;
+void SetCarHandlerWheelCollidersActive(AICarHandler* handler, bool active) {
+  if (handler) handler->SetWheelCollidersActive(active);
 }
 
 void ResetCarHandlerVehicle(AICarHandler* handler) {
-  if (!handler) return;
+  if (handler) handler->ResetVehicle();
 }
 
 bool IsCarHandlerDestroyed(const AICarHandler* handler) {
-  if (!handler) return false;
-  return false;
+  return handler && handler->IsDestroyed;
 }
 
 }  // namespace traffic
