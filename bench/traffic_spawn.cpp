@@ -2,7 +2,9 @@
 // hundred cars around the spawn point, as the game does when a ride starts (the despawn between
 // runs is outside the timing). BM_TrafficFramePass and BM_TrafficPhysicsPass are one per-frame
 // pass and one physics-step pass of the lane manager over those hundred cars, with the
-// movement and placement running per frame as authored by default.
+// movement and placement running per frame as authored by default: the cars drive on along
+// their lanes from one iteration to the next, and the near ones cast their ground rays onto
+// the road layer.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -30,6 +32,7 @@ struct City {
     manager->CarTemplates.push_back({&traffic::testing::CarTemplate()});
     engine::GameObject& anchor = scene.CreateObject("TransformForTraffic");
     anchor.GetTransform().SetPosition(plan.spawn.position);
+    manager->RoadLayer = engine::LayerMask::GetMask({"Road"});
     manager->SetActiveMap(0);
     manager->AddMonitoredTransform(&anchor);
   }
@@ -64,8 +67,13 @@ void BM_TrafficFramePass(benchmark::State& state) {
   City city;
   city.manager->FillTraffic(100);
   city.scene.RunFrame(1.0f / 60.0f);  // the first distance checks sort the cars into modes
-  for (auto _ : state) city.manager->Update();
+  long rays = 0;
+  for (auto _ : state) {
+    city.manager->Update();
+    rays += city.manager->RaycastsCast();
+  }
   state.counters["cars"] = city.manager->TotalAIVehicles;
+  state.counters["rays"] = double(rays) / double(state.iterations());
   state.counters["detailed"] =
       city.manager->CalcMode0Count + city.manager->CalcMode1Count + city.manager->CalcMode2Count;
 }

@@ -180,6 +180,8 @@ class TrafficLaneManager final : public engine::Component {
 
   // Ground rays allowed this frame.
   int RaycastBudget() const { return MaxRaycastsPerFrame; }
+  // Ground rays cast so far this frame.
+  int RaycastsCast() const { return RaycastsThisFrame; }
 
  private:
   // Both passes run only with vehicles, a monitored transform and an active map.
@@ -188,6 +190,13 @@ class TrafficLaneManager final : public engine::Component {
   // vehicles. False when a vehicle without a body ends the physics step's pass.
   bool PlaceRoad(TrafficRoadData& road, bool inPhysicsStep);
   void PlaceVehicle(VehicleTrafficData& vehicle);
+  // Whether every following lane of `lane` takes the vehicle of `slot` at its end: CanJoinLane
+  // accepts, an ordinary lane has nobody at its very start (joined in this pass), and an
+  // intersection lane's own ordinary exits would accept too, so nobody waits inside one.
+  bool AllExitsAccept(const TrafficLaneData& lane, const AIVehicleLaneData& slot) const;
+  // Whether this alignment of a vehicle in `mode` casts a ground ray, by the frame's budget.
+  bool WantsGroundRay(const VehicleTrafficData& vehicle, int mode, float DeltaTime,
+                      bool ForceRaycast) const;
   engine::Routine DoDespawnAllTraffic();
   void FinishDespawn();
   // The scene's random source, or the manager's own in a scene without one.

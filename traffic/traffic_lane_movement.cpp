@@ -1,36 +1,187 @@
-// The movement pass: what each on-lane vehicle does in one step of its road. For now it holds
-// every vehicle at its place on its lane, keeps its level of detail current and gives its
-// controller its step; advancing along the lanes, keeping distance, honking and passing on to
-// the following lanes come with the lane driving.
+// The movement pass: what each vehicle does in one step of its road. An on-lane vehicle is no
+// physical car; it is its slot: a progress along the lane's curve parameter and a speed factor.
+// Each step it checks what stands ahead, speeds up, stops or honks, is aligned to the road,
+// advances, and at the lane end waits until every following lane would take it, then moves its
+// slot to one of them at random.
+#include <algorithm>
+
+#include "engine/audio/audio.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/scene/game_object.h"
 #include "traffic/car_handler_calls.h"
 #include "traffic/traffic_lane_manager.h"
 
 namespace traffic {
 
+namespace {
+
+// Progress grows by speed factor * kProgressRate * step / lane length: at speed factor 1 a
+// vehicle covers 15 m a second.
+constexpr float kProgressRate = 15.0f;
+// Seconds to the next blockage check of a vehicle found stopped at its lane end, by mode.
+constexpr float kLaneEndWait[] = {0.1f, 0.25f, 0.5f, 1.5f};
+// A lane without following lanes postpones the check at every step: it never runs again.
+constexpr float kDeadEndWait = 10.0f;
+// A refused exit postpones the blockage check of the far modes 2 and 3.
+constexpr float kRefusedExitWaitMode2 = 0.5f;
+constexpr float kRefusedExitWaitMode3 = 1.0f;
+constexpr float kHornCooldownMin = 1.0f, kHornCooldownMax = 5.0f;
+constexpr float kHornPitchMin = 0.9f, kHornPitchMax = 1.1f;
+
+}  // namespace
+
 void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaTime) {
+  engine::Random& random = Rng();
   for (int l = 0; l < CurRoad.LaneCount; ++l) {
     TrafficLaneData& lane = CurRoad.Lanes[std::size_t(l)];
     if (lane.TotalActiveAIVehicles < 1 || !lane.Bezier) continue;
+    LaneBezierHandler& curve = *lane.Bezier;
+    const float L = curve.GetLength(10, false);
     // Last to first, so that a slot leaving the lane does not disturb the rest of the visit.
     for (int s = lane.TotalActiveAIVehicles - 1; s >= 0; --s) {
       AIVehicleLaneData& slot = lane.ActiveAIVehicles[std::size_t(s)];
       VehicleTrafficData& vehicle = CarObjects[std::size_t(slot.VehicleID)];
       if (slot.CalculationMode <= 2) CarHandlerTrafficUpdate(vehicle.CarHandler.Get());
-      if (!vehicle.IsOnRoad) continue;
-      vehicle.Speed = slot.VehicleSpeed;
-      const bool distanceCheckDue = slot.TimeUntilNextDistanceCheck <= 0;
-      if (slot.CalculationMode < 3 || distanceCheckDue) {
-        const engine::Vec3 P =
-            lane.Bezier->GetPosition(slot.VehicleProgress, slot.CalculationMode < 3);
-        if (distanceCheckDue) slot.TimeUntilNextDistanceCheck = UpdateAICalculationMode(slot, lane, P);
-        if (slot.CalculationMode <= 2) AlignToRoad(vehicle, lane, slot, P, DeltaTime, false);
+
+      // A vehicle knocked off its lane drives as a physical car; it is put back on its slot
+      // once every monitored transform is far from it.
+      if (!vehicle.IsOnRoad) {
+        if (slot.TimeUntilNextDistanceCheck > 0) {
+          slot.TimeUntilNextDistanceCheck -= DeltaTime;
+        } else {
+          const engine::GameObject* obj = vehicle.VehicleObj.Get();
+          const engine::Vec3 at = obj ? obj->GetTransform().Position()
+                                      : vehicle.LastTargetPosition;
+          const float next = UpdateAICalculationMode(slot, lane, at);
+          if (slot.CalculationMode < 3) {
+            slot.TimeUntilNextDistanceCheck = next;
+          } else {
+            vehicle.IsOnRoad = true;
+            vehicle.IsAllowedOffRoadMovement = false;
+            ResetCarHandlerVehicle(vehicle.CarHandler.Get());
+            if (engine::Rigidbody* body = vehicle.VehicleBody.Get()) {
+              body->SetKinematic(true);
+              body->SetUseGravity(false);
+            }
+          }
+        }
+        // Only a vehicle rejoining by itself keeps its place on the lane moving.
+        if (TrafficActionWhenHit != ActionWhenHit::SmartAIDynamicallyRejoin) continue;
       }
+
+      vehicle.Speed = slot.VehicleSpeed;
+      engine::Vec3 P = vehicle.LastTargetPosition;
+      const bool distanceCheckDue = slot.TimeUntilNextDistanceCheck <= 0;
+      // Far vehicles take the straight line from start to end, and only at distance checks.
+      if (slot.CalculationMode < 3 || distanceCheckDue)
+        P = curve.GetPosition(slot.VehicleProgress, slot.CalculationMode < 3);
+      if (vehicle.IsOnRoad && distanceCheckDue)
+        slot.TimeUntilNextDistanceCheck = UpdateAICalculationMode(slot, lane, P);
+
+      // The blockage check; moving and blocked vehicles make it every step.
+      if (slot.TimeUntilNextProgressCheck <= 0) {
+        const BlockageType b =
+            IsVehicleInProgress(lane, slot.VehicleProgress, slot.CalculationMode, 1.0f);
+        if (b == BlockageType::None && slot.VehicleProgress < 1) {
+          if (slot.VehicleSpeed < 1.0f) slot.VehicleSpeed += DeltaTime;  // not clamped
+        } else {
+          if (slot.CalculationMode <= 1 && b == BlockageType::Player &&
+              slot.TimeUntilHornCanBeUsedAgain <= 0) {
+            slot.TimeUntilHornCanBeUsedAgain = random.Range(kHornCooldownMin, kHornCooldownMax);
+            if (engine::AudioSource* horn = vehicle.HornAudio.Get()) {
+              horn->pitch = random.Range(kHornPitchMin, kHornPitchMax);
+              horn->Play();
+            }
+          }
+          if (slot.VehicleProgress >= 1) {
+            if (slot.VehicleSpeed <= 0)
+              slot.TimeUntilNextProgressCheck =
+                  kLaneEndWait[std::clamp(slot.CalculationMode, 0, 3)];
+          } else if (!vehicle.IsChangingLane && b != BlockageType::PlayerSiren) {
+            slot.VehicleSpeed = 0;  // stops at once, no braking curve
+          }
+        }
+        slot.LastBlockageReason = b;
+      }
+
+      // A stopped vehicle is not re-aligned.
+      if (slot.CalculationMode <= 2 && slot.VehicleSpeed > 0)
+        AlignToRoad(vehicle, lane, slot, P, DeltaTime, false);
+
+      // A lane without length (it cannot pass the map check, but a hand-made one could) is
+      // crossed at once rather than dividing by zero.
+      if (L > 0)
+        slot.VehicleProgress = std::min(
+            1.0f, slot.VehicleProgress + slot.VehicleSpeed / L * DeltaTime * kProgressRate);
+      else
+        slot.VehicleProgress = 1.0f;
+
+      if (slot.VehicleProgress >= 1) {
+        slot.VehicleProgress = 1.0f;
+        if (lane.JointLaneCount < 1) {
+          slot.VehicleSpeed = 0;
+          slot.TimeUntilNextProgressCheck = kDeadEndWait;
+        } else if (!AllExitsAccept(lane, slot)) {
+          slot.VehicleSpeed = 0;
+          if (slot.CalculationMode == 3) slot.TimeUntilNextProgressCheck = kRefusedExitWaitMode3;
+          if (slot.CalculationMode == 2) slot.TimeUntilNextProgressCheck = kRefusedExitWaitMode2;
+        } else {
+          // Every exit is free: one at random takes the vehicle, at its speed and mode, with
+          // fresh timers. The old slot goes last; the visit runs backwards, so that is safe.
+          const JointLaneData& exit =
+              lane.JointLanes[std::size_t(random.Range(0, lane.JointLaneCount))];
+          TrafficLaneData& next = GetLane(exit);
+          next.ActiveAIVehicles.emplace_back(slot.VehicleID, 0.0f, slot.VehicleSpeed,
+                                             slot.CalculationMode);
+          ++next.TotalActiveAIVehicles;
+          lane.ActiveAIVehicles.erase(lane.ActiveAIVehicles.begin() + s);
+          --lane.TotalActiveAIVehicles;
+          // The old slot's timers would be lowered here; it is gone and the new slot keeps
+          // its zero timers.
+          continue;
+        }
+      }
+
       slot.TimeUntilNextProgressCheck -= DeltaTime;
       slot.TimeUntilNextDistanceCheck -= DeltaTime;
       slot.TimeUntilHornCanBeUsedAgain -= DeltaTime;
     }
   }
+}
+
+bool TrafficLaneManager::AllExitsAccept(const TrafficLaneData& lane,
+                                        const AIVehicleLaneData& slot) const {
+  const auto& roads = ActiveMapTrafficData->RoadData;
+  const auto laneOf = [&](const JointLaneData& link) -> const TrafficLaneData& {
+    return roads[std::size_t(link.RoadID)].Lanes[std::size_t(link.LaneID)];
+  };
+  const auto isOrdinary = [&](const JointLaneData& link) {
+    return roads[std::size_t(link.RoadID)].IntersectionID < 0;
+  };
+  // CarDistance is not read when passing on to another road.
+  const auto joins = [&](const TrafficLaneData& next) {
+    const float length = next.Bezier ? next.Bezier->GetLength(10, false) : 0.0f;
+    return CanJoinLane(next, slot, length > 0 ? DistanceBetweenVehicles / length : 1.0f, true);
+  };
+
+  for (const JointLaneData& exit : lane.JointLanes) {
+    const TrafficLaneData& next = laneOf(exit);
+    if (!joins(next)) return false;
+    if (isOrdinary(exit)) {
+      // The look-ahead from the lane start is strict, so a vehicle that joined this lane in
+      // this very pass (at progress exactly 0) would not hold back a second one coming from
+      // another lane; the two would share one place and never part again.
+      for (const AIVehicleLaneData& other : next.ActiveAIVehicles)
+        if (other.VehicleProgress <= 0) return false;
+    } else {
+      // Nobody enters an intersection without room to leave it. A vehicle waiting inside
+      // holds back the lanes that wait for a clear intersection; where such a lane is the
+      // only way out of the lane it waits for, the two would wait for each other for ever.
+      for (const JointLaneData& after : next.JointLanes)
+        if (isOrdinary(after) && !joins(laneOf(after))) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace traffic

@@ -1,6 +1,7 @@
 // Level of detail: a vehicle's calculation mode by its distance from the nearest monitored
-// transform, with its body set up to match, and the alignment that says where an on-lane
-// vehicle is to be placed.
+// transform, with its body set up to match, and the ground alignment: heading, height and tilt
+// from rationed rays onto the road layer, and where an on-lane vehicle is to be placed.
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/scene/game_object.h"
 #include "traffic/car_handler_calls.h"
@@ -16,6 +17,14 @@ constexpr float kMode0Limit = 1000.0f;
 constexpr float kMode1Limit = 20000.0f;
 constexpr float kMode2Limit = 40000.0f;
 constexpr float kLowTierFactor = 0.333f;
+
+// Heading and height blend by this times the step; the level-of-detail changes pass a step of
+// 1 s, which snaps both.
+constexpr float kSmoothingRate = 10.0f;
+// Ground rays start this far above the wanted position and reach this far down.
+constexpr float kRayLift = 10.0f;
+constexpr float kRayLength = 30.0f;
+constexpr float kWheelSpinDegreesPerSecond = 360.0f;
 
 struct BodySetup {
   bool interpolate, kinematic, gravity, collisions, wheels;
@@ -84,16 +93,77 @@ float TrafficLaneManager::UpdateAICalculationMode(AIVehicleLaneData& LaneData,
 
 void TrafficLaneManager::AlignToRoad(VehicleTrafficData& CurCarData, TrafficLaneData& CurLane,
                                      AIVehicleLaneData& CurVehicleLaneData,
-                                     engine::Vec3 WantedVehiclePosition, float,
-                                     bool) {
-  // The lane's own height and heading for now; the ground rays and the smoothing of height,
-  // tilt and turn come with the ground alignment.
-  if (!CurCarData.VehicleObj) return;
-  if (CurVehicleLaneData.CalculationMode < 3 && CurCarData.IsOnRoad && CurLane.Bezier)
-    CurCarData.VehicleObj->GetTransform().SetRotation(
-        CurLane.Bezier->GetDirection(CurVehicleLaneData.VehicleProgress));
-  CurCarData.LastYPoint = WantedVehiclePosition.y;
-  CurCarData.LastTargetPosition = WantedVehiclePosition;
+                                     engine::Vec3 WantedVehiclePosition, float DeltaTime,
+                                     bool ForceRaycast) {
+  engine::GameObject* obj = CurCarData.VehicleObj.Get();
+  if (!obj) return;
+  const engine::Vec3 W = WantedVehiclePosition;
+  const int mode = CurVehicleLaneData.CalculationMode;
+  float y = W.y;
+  if (mode < 3) {
+    engine::Transform& transform = obj->GetTransform();
+    const float blend = kSmoothingRate * DeltaTime;  // 1 or more snaps
+    const float laneYaw = CurLane.Bezier
+                              ? engine::EulerFromQuat(CurLane.Bezier->GetDirection(
+                                    CurVehicleLaneData.VehicleProgress)).y
+                              : transform.EulerAngles().y;
+    const float fromYaw = transform.EulerAngles().y;
+    const float yaw = fromYaw + engine::DeltaAngle(fromYaw, laneYaw) * engine::Clamp01(blend);
+
+    if (!NeverRaycast) {
+      CurCarData.LastYBezierPos = W.y;
+      engine::RaycastHit hit;
+      bool hitRoad = false;
+      if (WantsGroundRay(CurCarData, mode, DeltaTime, ForceRaycast)) {
+        ++RaycastsThisFrame;
+        engine::PhysicsWorld* physics = GetServices().physics;
+        hitRoad = physics && physics->Raycast(W + kRayLift * engine::Vec3Up(), engine::Vec3Down(),
+                                              kRayLength, &hit, RoadLayer);
+      }
+      if (hitRoad) {
+        if (CurCarData.IsOnRoad) transform.SetUp(hit.normal);
+        y = ForceRaycast ? hit.point.y : engine::Lerp(CurCarData.LastYPoint, hit.point.y, blend);
+        CurCarData.TimeSinceLastValidRaycast = 0;
+        CurCarData.RaycastUpVector = hit.normal;
+        CurCarData.RaycastYPoint = hit.point.y;
+      } else {
+        CurCarData.TimeSinceLastValidRaycast += DeltaTime;
+        // Until a ray has found the road there is no ground to blend towards (the up vector
+        // is still zero): the vehicle keeps to the lane's own height, upright.
+        const bool groundKnown = CurCarData.RaycastUpVector != engine::Vec3Zero();
+        if (CurCarData.IsOnRoad && groundKnown) transform.SetUp(CurCarData.RaycastUpVector);
+        y = groundKnown ? engine::Lerp(CurCarData.LastYPoint, CurCarData.RaycastYPoint, blend)
+                        : W.y;
+      }
+      CurCarData.LastYPoint = y;
+    }
+
+    if (CurCarData.IsOnRoad) {
+      if (NeverRaycast && ForceRaycast) transform.SetUp(engine::Vec3Up());
+      transform.Rotate(engine::Vec3Up(), engine::DeltaAngle(transform.EulerAngles().y, yaw),
+                       engine::Space::Self);
+    }
+
+    if (mode == 0) {
+      const float spin = kWheelSpinDegreesPerSecond * DeltaTime * CurVehicleLaneData.VehicleSpeed;
+      for (const engine::ObjectRef& wheel : CarObjects[std::size_t(CurVehicleLaneData.VehicleID)].Wheels)
+        if (wheel) wheel->GetTransform().Rotate(engine::Vec3Right(), spin, engine::Space::Self);
+    }
+  }
+  CurCarData.LastTargetPosition = {W.x, y, W.z};
+}
+
+bool TrafficLaneManager::WantsGroundRay(const VehicleTrafficData& vehicle, int mode,
+                                        float DeltaTime, bool ForceRaycast) const {
+  if (ForceRaycast) return true;
+  if (OnlyRaycastWhenActivated) return false;
+  // Within the frame's budget a vehicle is probed about every mode + 1 steps; mode 0 may use a
+  // second budget's worth, and one whose last hit is six steps old gets a ray regardless.
+  const float tau = vehicle.TimeSinceLastValidRaycast;
+  if (tau < float(mode + 1) * DeltaTime) return false;
+  const int n = RaycastsThisFrame, m = MaxRaycastsPerFrame;
+  const float overdue = (n == 0 ? 5.0f : 6.0f) * DeltaTime;
+  return n < m || (n < 2 * m && mode == 0) || tau > overdue;
 }
 
 }  // namespace traffic

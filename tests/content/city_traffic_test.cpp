@@ -3,6 +3,8 @@
 // player, every car held by one lane slot, and all of them gone again after a despawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "content/city/city_plan.h"
@@ -32,6 +34,13 @@ class CityTraffic : public ::testing::Test {
     anchor->GetTransform().SetPosition(plan->spawn.position);
   }
   ~CityTraffic() override { engine::log::SetStderrEnabled(true); }
+
+  void Fill() {
+    manager->CarTemplates.push_back({&traffic::testing::CarTemplate()});
+    manager->SetActiveMap(0);
+    manager->AddMonitoredTransform(anchor);
+    ASSERT_EQ(manager->FillTraffic(100), 100);
+  }
 
   engine::Random random{3};
   engine::PhysicsWorld physics;  // outlives the scene's bodies
@@ -73,9 +82,10 @@ TEST_F(CityTraffic, AHundredCarsSpawnAroundTheSpawnPointAndADespawnTakesThemAllA
       for (const traffic::AIVehicleLaneData& slot : lane.ActiveAIVehicles) {
         if (slot.CalculationMode >= 3) continue;
         const auto& car = manager->GetCarData()[std::size_t(slot.VehicleID)];
+        // Placed where the movement pass found it, one frame's advance at most behind.
         EXPECT_LT(glm::distance(car.VehicleObj->GetTransform().Position(),
                                 lane.Bezier->GetPosition(slot.VehicleProgress, true)),
-                  1e-3f);
+                  15.0f / 60.0f + 1e-3f);
         ++placed;
       }
   EXPECT_GT(placed, 0);
@@ -86,6 +96,73 @@ TEST_F(CityTraffic, AHundredCarsSpawnAroundTheSpawnPointAndADespawnTakesThemAllA
   EXPECT_EQ(manager->TotalAIVehicles, 0);
   EXPECT_TRUE(manager->GetCarData().empty());
   EXPECT_EQ(scene.FindByName("Sedan"), nullptr);
+}
+
+// A car is 4.2 m long; two slots of one lane nearer than that are two cars in one place.
+constexpr float kCarLength = 4.2f;
+
+TEST_F(CityTraffic, AMinuteOfTrafficKeepsItsSpacingItsRecordsAndNearlyEveryCarMoving) {
+  Fill();
+  manager->RoadLayer = engine::LayerMask::GetMask({"Road"});
+  struct Seen {
+    const traffic::TrafficLaneData* lane = nullptr;
+    float progress = -1;
+    float movedAt = 0;
+  };
+  std::vector<Seen> seen(100);
+  float nearest = std::numeric_limits<float>::max();
+  int overlaps = 0, laneChanges = 0;
+  constexpr float dt = 1.0f / 60.0f;
+  for (int frame = 1; frame <= 3600; ++frame) {
+    scene.RunFrame(dt);
+    const float now = float(frame) * dt;
+    std::vector<int> slots(100, 0);
+    for (const traffic::TrafficRoadData& road : manager->ActiveMapData()->RoadData)
+      for (const traffic::TrafficLaneData& lane : road.Lanes) {
+        ASSERT_EQ(lane.TotalActiveAIVehicles, int(lane.ActiveAIVehicles.size()));
+        const float L = lane.Bezier->GetLength(10, false);
+        const auto& list = lane.ActiveAIVehicles;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+          const traffic::AIVehicleLaneData& a = list[i];
+          ASSERT_GE(a.VehicleProgress, 0.0f);
+          ASSERT_LE(a.VehicleProgress, 1.0f);
+          ++slots[std::size_t(a.VehicleID)];
+          Seen& s = seen[std::size_t(a.VehicleID)];
+          if (s.lane != &lane || s.progress != a.VehicleProgress) {
+            if (s.lane && s.lane != &lane) ++laneChanges;
+            s = {&lane, a.VehicleProgress, now};
+          }
+          for (std::size_t j = i + 1; j < list.size(); ++j) {
+            const float gap = std::abs(a.VehicleProgress - list[j].VehicleProgress) * L;
+            nearest = std::min(nearest, gap);
+            if (gap < kCarLength) ++overlaps;
+          }
+        }
+      }
+    ASSERT_EQ(slots, std::vector<int>(100, 1)) << "at " << now << " s";
+  }
+  EXPECT_EQ(overlaps, 0) << "nearest two cars of one lane: " << nearest << " m";
+  EXPECT_GT(laneChanges, 100) << "cars pass on from lane to lane";
+  int stillForHalfAMinute = 0, movingLately = 0;
+  for (const Seen& s : seen) {
+    if (s.movedAt < 30.0f) ++stillForHalfAMinute;
+    if (s.movedAt > 50.0f) ++movingLately;
+  }
+  EXPECT_LE(stillForHalfAMinute, 5);
+  EXPECT_GE(movingLately, 80);
+
+  // The detailed cars that drive stand on the road surface their rays keep finding.
+  int onTheRoad = 0;
+  for (const traffic::TrafficRoadData& road : manager->ActiveMapData()->RoadData)
+    for (const traffic::TrafficLaneData& lane : road.Lanes)
+      for (const traffic::AIVehicleLaneData& slot : lane.ActiveAIVehicles) {
+        if (slot.CalculationMode >= 3 || slot.VehicleSpeed <= 0) continue;
+        const auto& car = manager->GetCarData()[std::size_t(slot.VehicleID)];
+        EXPECT_LT(car.TimeSinceLastValidRaycast, 0.2f);
+        EXPECT_NEAR(car.LastTargetPosition.y, city::kGroundY, 0.05f);
+        ++onTheRoad;
+      }
+  EXPECT_GT(onTheRoad, 0);
 }
 
 }  // namespace

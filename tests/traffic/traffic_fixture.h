@@ -43,6 +43,7 @@ struct LaneSpec {
   Vec3 start, end;
   std::vector<JointLaneData> next;
   bool wait = false, dontWait = false;
+  std::vector<Vec3> controls = {};  // none: a straight lane
 };
 struct RoadSpec {
   int intersection;
@@ -85,6 +86,11 @@ class TrafficScene : public ::testing::Test {
         auto& curve = start.AddComponent<LaneBezierHandler>();
         curve.IsStartPoint = true;
         curve.EndPoint = &end;
+        for (const Vec3& at : spec.controls) {
+          GameObject& control = scene.CreateObject("Bezier", &start);
+          control.GetTransform().SetPosition(at);
+          curve.BezierPoints.push_back(&control);
+        }
         curve.UpdateCachedPoints();
         curve.GetLength(10, true);
         curve.BakeCachedDirections();

@@ -142,6 +142,12 @@ class Passes : public TrafficScene {
     return l.Bezier->GetPosition(l.ActiveAIVehicles[slot].VehicleProgress, true);
   }
   Vec3 PositionOf(VehicleTrafficData& car) { return car.VehicleBody->GetTransform().Position(); }
+  // The placement puts a vehicle where the movement pass found it, before that pass advanced
+  // it by at most one 0.02 s step at full speed (15 m/s).
+  static constexpr float kOneStep = 15.0f * 0.02f + 1e-3f;
+  float FromItsPlace(VehicleTrafficData& car, int road, int lane) {
+    return glm::distance(PositionOf(car), PlaceOnLane(road, lane));
+  }
 };
 
 TEST_F(Passes, AVehicleIsPlacedAtItsPlaceOnItsLaneOnlyWhileThePassesMayRun) {
@@ -151,7 +157,7 @@ TEST_F(Passes, AVehicleIsPlacedAtItsPlaceOnItsLaneOnlyWhileThePassesMayRun) {
   EXPECT_EQ(LaneOf(0, 0).ActiveAIVehicles[0].CalculationMode, 0);
   EXPECT_EQ(manager->CalcMode0Count, 1);
   EXPECT_EQ(manager->CalcMode3Count, 0);
-  EXPECT_EQ(PositionOf(car), PlaceOnLane(0, 0));
+  EXPECT_LE(FromItsPlace(car, 0, 0), kOneStep);
 
   const Vec3 away(500, 0, 500);
   const struct {
@@ -171,7 +177,7 @@ TEST_F(Passes, AVehicleIsPlacedAtItsPlaceOnItsLaneOnlyWhileThePassesMayRun) {
     EXPECT_EQ(PositionOf(car), away) << c.what;
     c.resume(*manager, *player);
     scene.RunFrame(0.02f);
-    EXPECT_EQ(PositionOf(car), PlaceOnLane(0, 0)) << c.what;
+    EXPECT_LE(FromItsPlace(car, 0, 0), kOneStep) << c.what;
   }
 }
 
@@ -235,12 +241,12 @@ TEST_F(Passes, InThePhysicsStepAVehicleWithoutItsBodyEndsThePlacementOfEveryRoad
   VehicleTrafficData& first = manager->GetCarData()[0];
   VehicleTrafficData& second = manager->GetCarData()[1];
   ASSERT_LT(LaneOf(2, 0).ActiveAIVehicles[0].CalculationMode, 3);
-  EXPECT_EQ(PositionOf(second), PlaceOnLane(2, 0));
+  EXPECT_LE(FromItsPlace(second, 2, 0), kOneStep);
 
   const Vec3 away(500, 0, 500);
   second.VehicleBody->GetTransform().SetPosition(away);
   scene.RunFrame(0.02f);
-  EXPECT_EQ(PositionOf(second), PlaceOnLane(2, 0)) << "placed in the physics step";
+  EXPECT_LE(FromItsPlace(second, 2, 0), kOneStep) << "placed in the physics step";
 
   scene.Destroy(*first.VehicleBody);
   scene.RunFrame(0.02f);

@@ -1,0 +1,338 @@
+// Traffic moving along its lanes: progress by the speed rule, spacing behind the vehicle ahead,
+// closed roads and intersections held at the lane end, the player in the lane's band, the
+// horn, and the straight-line form of far vehicles. The map is in movement_fixture.h.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "tests/traffic/movement_fixture.h"
+
+namespace traffic::testing {
+namespace {
+
+TEST_F(Movement, ALoneVehicleAdvancesByItsSpeedAndSpeedsUpToFull) {
+  const struct {
+    const char* what;
+    float dt;
+    Vec3 player;  // beside the lane, out of its band
+  } cases[] = {
+      {"far, physics steps", 0.02f, kFarAway},
+      {"far, frames", 1.0f / 60.0f, kFarAway},
+      {"near", 0.02f, {20, 0, 260}},
+  };
+  for (const auto& c : cases) {
+    Clear();
+    const int id = Put(4, 0, 0.1f, 0.0f);
+    player->GetTransform().SetPosition(c.player);
+    const float L = Length(4, 0);
+    float progress = 0.1f, speed = 0.0f;
+    for (int i = 0; i < 150; ++i) {
+      Step(1, c.dt);
+      if (speed < 1.0f) speed += c.dt;
+      progress += speed * 15.0f * c.dt / L;
+      const Place at = Find(id);
+      ASSERT_NEAR(at.slot->VehicleProgress, progress, 1e-4f) << c.what << " step " << i;
+      ASSERT_FLOAT_EQ(at.slot->VehicleSpeed, speed) << c.what << " step " << i;
+    }
+    EXPECT_GE(speed, 1.0f) << c.what;
+    EXPECT_LT(speed, 1.0f + c.dt) << c.what << ": the speed-up stops once full";
+    EXPECT_EQ(manager->GetCarData()[std::size_t(id)].Speed, speed) << c.what;
+    ExpectRecordsConsistent();
+  }
+}
+
+TEST_F(Movement, AFollowerStopsAStoppingDistanceBehindTheVehicleAhead) {
+  // The leader waits at the dead end of road 4; sometimes it is knocked off its lane.
+  const struct {
+    bool stopForOffRoadCars, leaderOnLane, followerStops;
+  } cases[] = {
+      {true, true, true}, {false, true, true}, {true, false, true}, {false, false, false}};
+  for (const auto& c : cases) {
+    Clear();
+    manager->StopForOffRoadCars = c.stopForOffRoadCars;
+    const int leader = Put(4, 0, 1.0f, 0.0f);
+    const int follower = Put(4, 0, 0.6f);
+    VehicleTrafficData& leaderCar = manager->GetCarData()[std::size_t(leader)];
+    leaderCar.IsOnRoad = c.leaderOnLane;
+    Find(leader).slot->TimeUntilNextDistanceCheck = 1000;  // not put back on its lane
+    Step(500);
+    const AIVehicleLaneData& behind = *Find(follower).slot;
+    const float gap = (1.0f - behind.VehicleProgress) * Length(4, 0);
+    if (c.followerStops) {
+      EXPECT_EQ(behind.VehicleSpeed, 0.0f);
+      EXPECT_EQ(behind.LastBlockageReason, BlockageType::AI);
+      EXPECT_LE(gap, manager->DistanceBetweenVehicles);
+      EXPECT_GT(gap, manager->DistanceBetweenVehicles - 15.0f * kStep * 1.05f);
+    } else {
+      EXPECT_EQ(behind.VehicleProgress, 1.0f) << "drove through the empty place";
+    }
+  }
+}
+
+TEST_F(Movement, AClosedExitHoldsAVehicleAtTheLaneEndUntilTheRoadReopens) {
+  // Road 0 lane 1 goes on to roads 2 and 3; with road 3 closed the free road 2 does not help.
+  manager->CloseRoad(3);
+  const int id = Put(0, 1, 0.9f);
+  Step(250);
+  Place at = Find(id);
+  EXPECT_EQ(at.road, 0);
+  EXPECT_EQ(at.slot->VehicleProgress, 1.0f);
+  EXPECT_EQ(at.slot->VehicleSpeed, 0.0f);
+
+  manager->ResetAllClosedRoads();
+  manager->UpdateAIMovement(Map().RoadData[0], kStep);  // before roads 2 and 3 move it on
+  at = Find(id);
+  EXPECT_TRUE(at.road == 2 || at.road == 3) << at.road;
+  EXPECT_EQ(at.slot->VehicleProgress, 0.0f) << "starts the new lane, and waited at speed 0";
+  EXPECT_EQ(at.slot->CalculationMode, 3);
+  EXPECT_EQ(at.slot->TimeUntilNextProgressCheck, 0.0f);
+  EXPECT_EQ(at.slot->LastBlockageReason, BlockageType::None);
+  ExpectRecordsConsistent();
+  Step(10);
+  EXPECT_GT(Find(id).slot->VehicleProgress, 0.0f);
+}
+
+TEST_F(Movement, AVehicleWaitingAtALaneEndChecksAheadLessOftenTheFartherItIs) {
+  // Seconds to its next blockage check after one and after two steps at a refused exit: near
+  // vehicles count their wait down, far ones are put off again at every refusal, and a dead
+  // end puts the check off for good.
+  const struct {
+    const char* what;
+    int road, mode;
+    float afterOne, afterTwo;
+  } cases[] = {
+      {"mode 0", 0, 0, 0.1f - kStep, 0.1f - 2 * kStep},
+      {"mode 1", 0, 1, 0.25f - kStep, 0.25f - 2 * kStep},
+      {"mode 2", 0, 2, 0.5f - kStep, 0.5f - kStep},
+      {"mode 3", 0, 3, 1.0f - kStep, 1.0f - kStep},
+      {"dead end", 2, 3, 10.0f - kStep, 10.0f - kStep},
+  };
+  for (const auto& c : cases) {
+    Clear();
+    manager->CloseRoad(2);  // one of the two exits of road 0 lane 1
+    const int id = Put(c.road, c.road == 0 ? 1 : 0, 1.0f, 0.0f);
+    AIVehicleLaneData& slot = *Find(id).slot;
+    slot.CalculationMode = c.mode;
+    slot.TimeUntilNextDistanceCheck = 100;  // keeps its mode
+    Step();
+    EXPECT_NEAR(Find(id).slot->TimeUntilNextProgressCheck, c.afterOne, 1e-5f) << c.what;
+    Step();
+    EXPECT_NEAR(Find(id).slot->TimeUntilNextProgressCheck, c.afterTwo, 1e-5f) << c.what;
+    EXPECT_EQ(Find(id).slot->VehicleProgress, 1.0f) << c.what;
+  }
+}
+
+TEST_F(Movement, VehiclesPassingOnToTheFollowingLanesKeepOneSlotEachAndTakeBothExits) {
+  std::vector<int> ids;
+  for (float p : {0.15f, 0.3f, 0.45f, 0.6f, 0.75f, 0.9f}) ids.push_back(Put(0, 1, p));
+  float speedOnArrival = -1;
+  for (int i = 0; i < 1500; ++i) {
+    Step();
+    ExpectRecordsConsistent();
+    const Place first = Find(ids.back());
+    if (speedOnArrival < 0 && first.road != 0) speedOnArrival = first.slot->VehicleSpeed;
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GE(speedOnArrival, 1.0f) << "the first vehicle found its exits free and kept its speed";
+  std::set<int> roads;
+  for (int id : ids) roads.insert(Find(id).road);
+  EXPECT_EQ(roads, (std::set<int>{2, 3})) << "each exit drawn at random";
+}
+
+TEST_F(Movement, IntersectionLanesLetVehiclesInByTheirWaitFlags) {
+  const struct {
+    const char* what;
+    int fromRoad, occupiedLane;
+    bool goes;
+  } cases[] = {
+      {"waiting lane, a plain lane busy", 0, 2, false},
+      {"waiting lane, a never-waiting lane busy", 0, 1, true},
+      {"waiting lane, itself busy (no spacing inside the box)", 0, 0, true},
+      {"plain lane, a waiting lane busy", 5, 0, false},
+      {"plain lane, a never-waiting lane busy", 5, 1, true},
+  };
+  for (const auto& c : cases) {
+    Clear();
+    Put(1, c.occupiedLane, 0.5f, 0.0f);
+    const int id = Put(c.fromRoad, 0, 0.995f);
+    Step(25);
+    const Place at = Find(id);
+    EXPECT_EQ(at.road == 1, c.goes) << c.what;
+    if (!c.goes) {
+      EXPECT_EQ(at.slot->VehicleProgress, 1.0f) << c.what;
+    }
+    ExpectRecordsConsistent();
+  }
+}
+
+TEST_F(Movement, TwoVehiclesReachingOneLaneInTheSamePassDoNotShareItsStart) {
+  // Road 1 lanes 0 and 2 both lead on to road 4; their vehicles arrive at once.
+  const int a = Put(1, 0, 0.999f);
+  const int b = Put(1, 2, 0.999f);
+  Step();
+  const Place first = Find(a), second = Find(b);
+  EXPECT_NE(first.road == 4, second.road == 4) << "one joins, the other waits for its room";
+  Step(200);
+  const float gap = std::abs(Find(a).slot->VehicleProgress - Find(b).slot->VehicleProgress);
+  if (Find(a).road == Find(b).road) {
+    EXPECT_GT(gap * Length(4, 0), 5.0f);
+  }
+  ExpectRecordsConsistent();
+}
+
+TEST_F(Movement, APlayerInTheLaneBandAheadStopsANearVehicleAndIsHonkedAt) {
+  const struct {
+    const char* what;
+    float sideways, ahead;
+    bool stops;
+  } cases[] = {
+      {"ahead, in the band", 1.0f, 5.0f, true},
+      {"ahead on the other side", -1.5f, 8.0f, true},
+      {"behind", 1.0f, -5.0f, false},
+      {"ahead, beside the band", 3.0f, 5.0f, false},
+      {"beyond the look-ahead", 0.0f, 15.0f, false},
+  };
+  for (const auto& c : cases) {
+    Clear();
+    const int id = Put(4, 0, 0.5f);
+    const Vec3 at = LaneOf(4, 0).Bezier->GetPosition(0.5f, true);
+    player->GetTransform().SetPosition(at + Vec3(c.sideways, 0, c.ahead));
+    Step();
+    const AIVehicleLaneData& slot = *Find(id).slot;
+    EXPECT_EQ(slot.CalculationMode, 0) << c.what;
+    EXPECT_EQ(slot.VehicleSpeed == 0.0f, c.stops) << c.what;
+    EXPECT_EQ(slot.LastBlockageReason, c.stops ? BlockageType::Player : BlockageType::None)
+        << c.what;
+    const float pitch = manager->GetCarData()[std::size_t(id)].HornAudio->pitch;
+    if (c.stops) {
+      EXPECT_GE(slot.TimeUntilHornCanBeUsedAgain, 1.0f - kStep) << c.what;
+      EXPECT_LE(slot.TimeUntilHornCanBeUsedAgain, 5.0f) << c.what;
+      EXPECT_TRUE(pitch >= 0.9f && pitch <= 1.1f) << c.what;
+    } else {
+      EXPECT_LE(slot.TimeUntilHornCanBeUsedAgain, 0.0f) << c.what;
+    }
+  }
+}
+
+TEST_F(Movement, AQueueHeldUpByThePlayerHonksOnlyNearThePlayer) {
+  // The front vehicle is stopped by the player; the one behind sees Player passed back.
+  const int front = Put(4, 0, 0.5f);
+  const int back = Put(4, 0, 0.5f - 9.0f / Length(4, 0));
+  const Vec3 at = LaneOf(4, 0).Bezier->GetPosition(0.5f, true);
+  player->GetTransform().SetPosition(at + Vec3(1, 0, 5));
+  Step(2);
+  EXPECT_EQ(Find(front).slot->LastBlockageReason, BlockageType::Player);
+  const AIVehicleLaneData& queued = *Find(back).slot;
+  EXPECT_EQ(queued.LastBlockageReason, BlockageType::Player);
+  EXPECT_EQ(queued.VehicleSpeed, 0.0f);
+  EXPECT_GT(queued.TimeUntilHornCanBeUsedAgain, 0.0f) << "it honks too";
+
+  // Far from the player (mode 2 or 3) a vehicle never honks.
+  AIVehicleLaneData& farSlot = *Find(back).slot;
+  farSlot.CalculationMode = 2;
+  farSlot.TimeUntilNextDistanceCheck = 100;
+  farSlot.TimeUntilHornCanBeUsedAgain = 0;
+  Step();
+  EXPECT_LE(Find(back).slot->TimeUntilHornCanBeUsedAgain, 0.0f);
+}
+
+TEST_F(Movement, AVehicleKnockedOffItsLaneIsPutBackOnceFarAndOnlyARejoiningOneKeepsItsPlaceMoving) {
+  const struct {
+    const char* what;
+    ActionWhenHit action;
+    bool playerNear, putBack, placeMoves;
+  } cases[] = {
+      {"physical, player near", ActionWhenHit::StopBecomePhysical, true, false, false},
+      {"rejoining, player near", ActionWhenHit::SmartAIDynamicallyRejoin, true, false, true},
+      {"physical, player far", ActionWhenHit::StopBecomePhysical, false, true, false},
+  };
+  for (const auto& c : cases) {
+    Clear();
+    manager->TrafficActionWhenHit = c.action;
+    const int id = Put(4, 0, 0.5f);
+    VehicleTrafficData& car = manager->GetCarData()[std::size_t(id)];
+    car.IsOnRoad = false;
+    if (c.playerNear)
+      player->GetTransform().SetPosition(car.VehicleObj->GetTransform().Position() + Vec3(5, 0, 0));
+    Step(10);
+    EXPECT_EQ(car.IsOnRoad, c.putBack) << c.what;
+    if (c.putBack) {
+      EXPECT_TRUE(car.VehicleBody->IsKinematic()) << c.what;
+      EXPECT_FALSE(car.VehicleBody->UseGravity()) << c.what;
+      EXPECT_FALSE(car.IsAllowedOffRoadMovement) << c.what;
+    } else {
+      EXPECT_FALSE(car.VehicleBody->IsKinematic()) << c.what << ": a physical car near the player";
+      EXPECT_EQ(Find(id).slot->VehicleProgress > 0.5f, c.placeMoves) << c.what;
+    }
+  }
+}
+
+TEST_F(Movement, FarVehiclesAreSortedByTheStraightLineFromTheirLaneStartToItsEnd) {
+  // Road 6 bows out to x = 1200 at its middle; its chord runs along x = 1000.
+  const struct {
+    const char* what;
+    Vec3 player;
+    int mode;
+  } cases[] = {
+      {"beside the chord, 200 m from the car on its curve", {1000, 0, 200}, 0},
+      {"beside the car on its curve, 200 m from the chord", {1200, 0, 200}, 3},
+  };
+  for (const auto& c : cases) {
+    Clear();
+    const int id = Put(6, 0, 0.5f, 0.0f);
+    player->GetTransform().SetPosition(c.player);
+    Step();
+    EXPECT_EQ(Find(id).slot->CalculationMode, c.mode) << c.what;
+  }
+}
+
+TEST_F(Movement, ALaneWithoutLengthIsCrossedAtOnce) {
+  // Not a lane the map check lets through, but one that is made by hand.
+  LaneBezierHandler& curve = *LaneOf(7, 0).Bezier;
+  curve.SetPoint(3, curve.GetPoint(0));
+  curve.CachedLength = 0;
+  const int id = Put(7, 0, 0.2f);
+  Step(5);
+  const AIVehicleLaneData& slot = *Find(id).slot;
+  EXPECT_EQ(slot.VehicleProgress, 1.0f);
+  EXPECT_EQ(slot.VehicleSpeed, 0.0f) << "a dead end";
+}
+
+// A loop through one intersection: the plain lane k1 leads onto the short road Q, whose only
+// way on is k0, which waits for a clear intersection.
+//
+//   road 0, ordinary:        P  (0,0,-200) -> (0,0,0), on to k1
+//   road 1, intersection 0:  k0 (0,0,18) -> (0,0,30), waits, on to road 3
+//                            k1 (0,0,0) -> (0,0,10), on to Q
+//   road 2, ordinary:        Q  (0,0,10) -> (0,0,18), on to k0
+//   road 3, ordinary:        R  (0,0,30) -> (0,0,330), a dead end
+std::vector<RoadSpec> LoopThroughAnIntersection() {
+  return {
+      {-1, {{{0, 0, -200}, {0, 0, 0}, {{1, 1}}}}},
+      {0, {{{0, 0, 18}, {0, 0, 30}, {{3, 0}}, true, false}, {{0, 0, 0}, {0, 0, 10}, {{2, 0}}}}},
+      {-1, {{{0, 0, 10}, {0, 0, 18}, {{1, 0}}}}},
+      {-1, {{{0, 0, 30}, {0, 0, 330}, {}}}},
+  };
+}
+
+class Loop : public Movement {
+ protected:
+  Loop() : Movement(LoopThroughAnIntersection(), 3) {}
+};
+
+TEST_F(Loop, AVehicleDoesNotEnterAnIntersectionItCannotLeaveSoTheOneAheadCanGetThrough) {
+  // One vehicle is on its way along Q to k0, which needs k1 empty; another comes up to k1,
+  // whose way out is Q. Were it to enter k1 and wait there, each would wait for the other.
+  const int ahead = Put(2, 0, 0.5f, 0.0f);
+  const int behind = Put(0, 0, 0.999f);
+  Step(25);
+  EXPECT_EQ(Find(behind).road, 0) << "held back before the intersection";
+  Step(2000);
+  EXPECT_EQ(Find(ahead).road, 3);
+  EXPECT_EQ(Find(behind).road, 3) << "both through the loop";
+  ExpectRecordsConsistent();
+}
+
+}  // namespace
+}  // namespace traffic::testing
