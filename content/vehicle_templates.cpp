@@ -18,6 +18,7 @@
 #include "content/world.h"
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/layers.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/scene/scene.h"
@@ -36,6 +37,12 @@ using engine::GameObject;
 using engine::ObjectRef;
 using engine::Ref;
 using engine::Vec3;
+
+// Puts `object` and everything below it on `layer`.
+void SetLayerBelow(GameObject& object, int layer) {
+  object.SetLayer(layer);
+  for (std::size_t i = 0; i < object.ChildCount(); ++i) SetLayerBelow(object.Child(i), layer);
+}
 
 // Launch points, on either side of the nose.
 constexpr Vec3 kLeftSpot{-1.0f, 0.8f, 2.0f};
@@ -193,6 +200,7 @@ engine::Template MakeVehicleTemplate(int vehicle, const BikeGauges& gauges) {
             enterExit.MachineGun = ObjectRef(&gun);
             enterExit.LeftSpot = ObjectRef(&left);
             enterExit.RightSpot = ObjectRef(&right);
+            SetLayerBelow(root, kPlayerLayer);
           }};
 }
 
@@ -211,6 +219,7 @@ engine::Template MakeCharacterTemplate(game::canvas_handler& h) {
             auto& cameraSwitch = root.AddComponent<packages::CharacterCameraSwitch>();
             cameraSwitch.characterCamera = ObjectRef(&camera);
             cameraSwitch.vehicleCamera = h.MainCamera;
+            SetLayerBelow(root, kPlayerLayer);
           }};
 }
 
@@ -220,7 +229,10 @@ engine::Template MakeMissileTemplate() {
 
 }  // namespace
 
+void NamePlayerLayer() { engine::LayerNames::SetLayerName(kPlayerLayer, "Player"); }
+
 void AddVehicleTemplates(game::canvas_handler& h) {
+  NamePlayerLayer();
   engine::Scene& scene = h.GetScene();
   GameObject* world = scene.Find("World");
   if (!world) {

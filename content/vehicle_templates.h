@@ -1,6 +1,6 @@
 // The player's vehicles, the on-foot character, the missile and the respawn points, as the scene
 // controller finds them: its template fields and its list of respawn points. Placeholder shapes
-// for now; the models and the city come later and keep these names and children.
+// built from simple shapes (content/vehicle_models.h), in the city of content/city/.
 #pragma once
 
 namespace game {
@@ -10,6 +10,10 @@ class canvas_handler;
 namespace content {
 
 constexpr int kPlayerVehicles = 12;
+// The layer of the player's vehicles and the on-foot character, named "Player": traffic cars
+// tell a hit by the player from one by anything else by it.
+constexpr int kPlayerLayer = 10;
+void NamePlayerLayer();
 // The motorbikes among the vehicle numbers; every other one is a car (vehicle 0 is a car).
 constexpr bool IsMotorbike(int vehicle) { return vehicle == 3 || vehicle == 7 || vehicle == 11; }
 
