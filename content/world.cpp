@@ -5,12 +5,17 @@
 #include "content/city/city_builder.h"
 #include "content/city/city_plan.h"
 #include "content/city/lane_network.h"
+#include "content/sounds.h"
+#include "content/traffic_vehicles.h"
+#include "content/vehicle_templates.h"
+#include "engine/audio/audio.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/light.h"
 #include "engine/graphics/render_settings.h"
 #include "engine/physics/layers.h"
 #include "engine/scene/scene.h"
 #include "traffic/limit_render_distance.h"
+#include "traffic/traffic_lane_manager.h"
 
 namespace content {
 
@@ -50,6 +55,27 @@ void AddGameCamera(GameObject& object) {
   });
 }
 
+namespace {
+
+// The traffic cars, their effects and sounds, and the layers the traffic tells apart.
+void SetUpTraffic(traffic::TrafficLaneManager& manager, GameObject& templates) {
+  NamePlayerLayer();
+  AddTrafficVehicles(manager, templates);
+  using engine::LayerMask;
+  manager.RoadLayer = LayerMask::Of(city::kRoadLayer);
+  manager.PlayerLayer = LayerMask::Of(kPlayerLayer);
+  manager.AILayer = LayerMask::Of(kTrafficLayer);
+  // What a car knocked off its lane steers round: buildings, posts, other cars and the player.
+  manager.ObstacleLayer = LayerMask::Of(0) | LayerMask::Of(kTrafficLayer) |
+                          LayerMask::Of(kPlayerLayer);
+  manager.HitSource = engine::Ref<engine::AudioSource>(
+      &manager.Object().AddComponent<engine::AudioSource>());
+  manager.BigHitSound = MakeClip("BigHit");
+  manager.SmallHitSound = MakeClip("SmallHit");
+}
+
+}  // namespace
+
 const city::CityPlan& BuildWorld(GameObject& world, GameObject& mainCamera,
                                  std::uint32_t citySeed) {
   engine::Scene& scene = world.GetScene();
@@ -65,7 +91,8 @@ const city::CityPlan& BuildWorld(GameObject& world, GameObject& mainCamera,
   settings.fogEnd = 900;
 
   const city::CityPlan& plan = city::BuildCity(world, city::MakeCityPlan(citySeed));
-  city::BuildLaneNetwork(world, plan);
+  traffic::TrafficLaneManager& traffic = city::BuildLaneNetwork(world, plan);
+  SetUpTraffic(traffic, scene.CreateObject("TrafficTemplates", &world));
   // Behind and above the spawn point, looking along its lane, until a vehicle takes the camera.
   mainCamera.GetTransform().SetPosition(plan.spawn.position + Vec3(0, 3, -8));
   return plan;

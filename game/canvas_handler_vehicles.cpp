@@ -14,6 +14,7 @@
 #include "packages/bike_controller.h"
 #include "packages/car_controller.h"
 #include "packages/vehicle_camera.h"
+#include "traffic/traffic_lane_manager.h"
 
 namespace game {
 
@@ -24,6 +25,7 @@ constexpr const char* kVideosWatched = "VideosWatched";
 constexpr const char* kPlayerUnlock = "PlayerUnlock";
 // The character starts this far along world z from the vehicle, whatever the spawn point's turn.
 constexpr engine::Vec3 kCharacterOffset{0, 0, 15};
+constexpr int kTrafficVehicles = 100;  // the city holds this many around the player
 constexpr float kSinkingDrag = 10;
 constexpr float kCarDrag = 0.05f;
 constexpr float kBikeDrag = 0;
@@ -158,15 +160,19 @@ void canvas_handler::RespawnTraffic() {
     TransformForTraffic->SetParent(PlayerCar.Get(), false);
     TransformForTraffic->GetTransform().SetLocalPosition(engine::Vec3Zero());
   }
-  // The traffic manager fills the city around the anchor here: SetActiveMap(0),
-  // AddMonitoredTransform(TransformForTraffic), then SpawnRandomTrafficVehicle(-1, -1) until it
-  // holds 100 vehicles, ending early at the first attempt that adds none, so a full pool or a
-  // city without a free lane cannot keep the frame from ending.
+  if (traffic::TrafficLaneManager* traffic = traffic::TrafficLaneManager::Instance.Get()) {
+    traffic->SetActiveMap(0);
+    traffic->AddMonitoredTransform(TransformForTraffic);
+    // Spawn attempts until the city holds 100 vehicles; a long run of attempts that add none
+    // (a full network, no free lane) ends the loop, so the frame always ends.
+    traffic->FillTraffic(kTrafficVehicles);
+  }
   DestroyTraffic = true;
 }
 
 void canvas_handler::DeSpawnAllTrafic() {
-  // The traffic manager's DespawnAllTraffic goes here.
+  if (traffic::TrafficLaneManager* traffic = traffic::TrafficLaneManager::Instance.Get())
+    traffic->DespawnAllTraffic();
   if (TransformForTraffic) TransformForTraffic->SetParent(nullptr);
   DestroyTraffic = false;
 }
