@@ -26,6 +26,10 @@ GameConfig DefaultGameConfig() {
   c.adInterstitialId = c.testInterstitialId;
   c.adRewardedIdForFuel = c.testRewardedId;
   c.adRewardedIdForCar = c.testRewardedId;
+  c.promoFeedUrl = "http://promo.example.com/ad/1.json";
+  c.promoBackscreenFeedUrl = c.promoFeedUrl;
+  c.promoBundleId = "com.citydrive.game";
+  c.promoRotatedScreens = {1, 2, 3, 4, 5};
   return c;
 }
 
@@ -75,6 +79,14 @@ GameConfig LoadGameConfig(const std::filesystem::path& file) {
   Read(test, "bannerId", c.testBannerId, "ads.testIds");
   Read(test, "interstitialId", c.testInterstitialId, "ads.testIds");
   Read(test, "rewardedId", c.testRewardedId, "ads.testIds");
+  const auto& promo = root.contains("promo") ? root["promo"] : empty;
+  Read(promo, "feedUrl", c.promoFeedUrl, "promo");
+  // One feed serves both sets unless the backscreen set names its own.
+  c.promoBackscreenFeedUrl = c.promoFeedUrl;
+  Read(promo, "backscreenFeedUrl", c.promoBackscreenFeedUrl, "promo");
+  Read(promo, "bundleId", c.promoBundleId, "promo");
+  Read(promo, "includedScreens", c.promoIncludedScreens, "promo");
+  Read(promo, "rotatedScreens", c.promoRotatedScreens, "promo");
   const auto& city = root.contains("city") ? root["city"] : empty;
   Read(city, "seed", c.citySeed, "city");
   return c;

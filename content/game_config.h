@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace content {
 
@@ -27,6 +28,15 @@ struct GameConfig {
   std::string testBannerId;
   std::string testInterstitialId;
   std::string testRewardedId;
+
+  // Cross-promotion: the feed of the maker's other games (both banner sets read it), this
+  // game's package name (never advertised), the banner numbers that get images (empty: all)
+  // and the screens 1-5 whose rotation position is kept between runs.
+  std::string promoFeedUrl;
+  std::string promoBackscreenFeedUrl;
+  std::string promoBundleId;
+  std::vector<int> promoIncludedScreens;
+  std::vector<int> promoRotatedScreens;
 
   // The generated city: the same seed gives the same city on every run.
   std::uint32_t citySeed = 1;

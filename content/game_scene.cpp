@@ -10,6 +10,8 @@
 #include <string>
 
 #include "ads/admob_manager.h"
+#include "ads/ias_handler.h"
+#include "ads/ias_manager.h"
 #include "content/city/city_plan.h"
 #include "content/controls_menu.h"
 #include "content/loading_progress.h"
@@ -417,6 +419,41 @@ ads::AdmobManager& BuildAdManager(engine::Scene& scene, const GameConfig& config
   return ads;
 }
 
+void BuildPromoManager(engine::Scene& scene, const GameConfig& config) {
+  auto& promo = scene.CreateObject("IAS_Manager").AddComponent<ads::IAS_Manager>();
+  promo.IAS_AdURL = config.promoFeedUrl;
+  promo.IAS_AdURL_Backscreen = config.promoBackscreenFeedUrl;
+  promo.BundleID = config.promoBundleId;
+  promo.includedScreenIDs = config.promoIncludedScreens;
+  bool* rotated[] = {&promo.isAd1, &promo.isAd2, &promo.isAd3, &promo.isAd4, &promo.isAd5};
+  for (int screen : config.promoRotatedScreens)
+    if (screen >= 1 && screen <= 5) *rotated[screen - 1] = true;
+}
+
+// A cross-promotion banner: a picture that is also its button, transparent until its set is
+// ready.
+void PromoBanner(UiBuilder& ui, GameObject& parent, std::string name, const Layout& layout,
+                 int bannerID, bool backscreen) {
+  GameObject& banner = ui.Node(parent, std::move(name), layout);
+  banner.AddComponent<engine::ui::RawImage>();
+  auto& view = banner.AddComponent<ads::IAS_Handler>();
+  view.bannerID = bannerID;
+  view.backscreen_ad = backscreen;
+  banner.AddComponent<engine::ui::Button>().BindClick(view, "FncBtnPress");
+}
+
+// Main banners 1 and 2 in the main menu's lower corners and 3 beside the fuel-empty screen's
+// medium rectangle; the three backscreen banners under the quit question.
+void BuildPromoBanners(UiBuilder& ui, canvas_handler& h) {
+  const Vec2 size{320, 160};
+  PromoBanner(ui, *h.MainMenuPanel, "PromoBanner 1", At({0, 0}, {190, 110}, size), 1, false);
+  PromoBanner(ui, *h.MainMenuPanel, "PromoBanner 2", At({1, 0}, {-190, 110}, size), 2, false);
+  PromoBanner(ui, *h.fuelEndPanel, "PromoBanner 3", Centered({-440, 0}, size), 3, false);
+  for (int i = 1; i <= 3; ++i)
+    PromoBanner(ui, *h.Quit_Panel, "BackscreenBanner " + std::to_string(i),
+                Centered({float(i - 2) * 400, -250}, {300, 150}), i, true);
+}
+
 // Where released birds fly to: above the park nearest the spawn point, or above the spawn point
 // in a city without parks, high enough to clear the rooftops around it.
 engine::Vec3 BirdsGoal(const city::CityPlan& city) {
@@ -451,6 +488,7 @@ void AssembleGameScene(engine::Scene& scene, const GameConfig& config) {
   spawn.GetTransform().SetEulerAngles(engine::Vec3(0, city.spawn.heading, 0));
   birds.GetTransform().SetPosition(BirdsGoal(city));
   ads::AdmobManager& ads = BuildAdManager(scene, config);
+  BuildPromoManager(scene, config);
 
   GameObject& canvasRoot = scene.CreateObject("Canvas");
   canvasRoot.AddComponent<engine::ui::Canvas>();
@@ -477,6 +515,7 @@ void AssembleGameScene(engine::Scene& scene, const GameConfig& config) {
   BuildMissionPanels(ui, canvasRoot, h);
   BuildFuelEnd(ui, canvasRoot, h);
   BuildOverlays(ui, canvasRoot, h);
+  BuildPromoBanners(ui, h);
   AddVehicleTemplates(h);
   // The controls screen goes over everything; the main menu and the pause screen open it.
   ControlsMenu& controls = BuildControlsScreen(ui, canvasRoot);

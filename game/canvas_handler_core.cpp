@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ads/admob_manager.h"
+#include "ads/ias_manager.h"
 #include "engine/audio/audio.h"
 #include "engine/core/format.h"
 #include "engine/input/input.h"
@@ -94,7 +95,7 @@ void canvas_handler::Home() {
   freeRideMode = false;
   Show(FreeModeTick, false);
   HideMiniMap();
-  // The cross-promotion manager's ResetMainBanners belongs here; it arrives with that manager.
+  if (auto* promo = ads::IAS_Manager::Instance.Get()) promo->ResetMainBanners();
 }
 
 void canvas_handler::GoToGarage() {

@@ -1,6 +1,7 @@
 // canvas_handler: fuel ticks, the fuel-empty screen and its refill, the extra tank, speed and
 // mileage.
 #include "ads/admob_manager.h"
+#include "ads/ias_manager.h"
 #include "engine/core/format.h"
 #include "engine/scene/scene.h"
 #include "engine/settings/settings_store.h"
@@ -140,7 +141,7 @@ void canvas_handler::OnClickFuelFill() {
   } else if (auto* car = PlayerCarController()) {
     car->StartEngine();
   }
-  // The cross-promotion manager's ResetMainBanners belongs here; it arrives with that manager.
+  if (auto* promo = ads::IAS_Manager::Instance.Get()) promo->ResetMainBanners();
   if (auto* ads = AdManager()) ads->HideBannerAd();
   show_admob();
 }

@@ -12,6 +12,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/core/random.h"
 #include "engine/input/input.h"
+#include "engine/net/curl_web_service.h"
 #include "engine/platform/app_services.h"
 #include "engine/scene/scene.h"
 #include "engine/settings/settings_store.h"
@@ -51,6 +52,9 @@ Runtime::Runtime(RuntimeOptions options)
     app_ = std::make_unique<engine::DesktopAppServices>(dataDir_);
   }
   ads_ = std::make_unique<engine::ads::StandInAdSdk>(options_.ads);
+  // Like its store links, a headless run's web requests stay on this machine.
+  web_ = std::make_unique<engine::net::CurlWebService>(
+      engine::net::CurlWebService::Config{.localOnly = options_.headless});
 
   services_.settings = settings_.get();
   services_.input = input_.get();
@@ -60,6 +64,7 @@ Runtime::Runtime(RuntimeOptions options)
   services_.random = random_.get();
   physics_ = std::make_unique<engine::PhysicsWorld>();
   services_.physics = physics_.get();
+  services_.web = web_.get();
 
   scene_ = std::make_unique<engine::Scene>(services_);
   engine::AttachPhysics(*scene_, *physics_);
@@ -76,6 +81,7 @@ void Runtime::Frame() { Frame(options_.frameTime); }
 void Runtime::Frame(float seconds) {
   assert(scene_ && "Frame after Shutdown");
   ads_->Update(seconds);
+  web_->Poll();
   scene_->RunFrame(seconds);
 }
 

@@ -25,6 +25,9 @@ class PhysicsWorld;
 class Random;
 class Scene;
 class SettingsStore;
+namespace net {
+class WebService;
+}
 }  // namespace engine
 
 namespace app {
@@ -47,8 +50,8 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // One frame at the fixed frame time: the advert network's answers first, so the game reacts
-  // to them in the same frame, then the scene.
+  // One frame at the fixed frame time: the advert network's and the web's answers first, so
+  // the game reacts to them in the same frame, then the scene.
   void Frame();
   // One frame of the given length (the desktop window runs at the display's pace).
   void Frame(float seconds);
@@ -84,6 +87,7 @@ class Runtime {
   std::vector<std::string> OpenedUrls() const;
   engine::Input& GetInput() { return *input_; }
   engine::AudioSystem& Audio() { return *audio_; }
+  engine::net::WebService& Web() { return *web_; }
 
  private:
   RuntimeOptions options_;
@@ -95,6 +99,7 @@ class Runtime {
   std::unique_ptr<engine::Random> random_;
   std::unique_ptr<engine::AppServices> app_;
   std::unique_ptr<engine::ads::StandInAdSdk> ads_;
+  std::unique_ptr<engine::net::WebService> web_;
   std::unique_ptr<engine::PhysicsWorld> physics_;  // outlives the scene that uses it
   engine::Services services_;
   std::unique_ptr<engine::Scene> scene_;

@@ -13,6 +13,9 @@ class PhysicsWorld;
 namespace ads {
 class AdSdk;
 }
+namespace net {
+class WebService;
+}
 
 struct Services {
   SettingsStore* settings = nullptr;
@@ -22,6 +25,7 @@ struct Services {
   ads::AdSdk* ads = nullptr;
   Random* random = nullptr;
   PhysicsWorld* physics = nullptr;
+  net::WebService* web = nullptr;
 };
 
 }  // namespace engine

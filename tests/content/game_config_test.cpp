@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "content/game_config.h"
 #include "engine/core/log.h"
@@ -30,6 +31,27 @@ TEST(GameConfig, TheCitySeedComesFromTheFileOrStaysAtOne) {
   }
   std::filesystem::remove(file);
   EXPECT_EQ(LoadGameConfig(DataFolder() / "game.json").citySeed, 1u) << "the shipped city";
+  engine::log::SetStderrEnabled(true);
+}
+
+TEST(GameConfig, TheCrossPromotionFeedIsAPlaceholderUnlessTheFileNamesOne) {
+  engine::log::SetStderrEnabled(false);
+  const GameConfig shipped = LoadGameConfig(DataFolder() / "game.json");
+  EXPECT_EQ(shipped.promoFeedUrl, "http://promo.example.com/ad/1.json");
+  EXPECT_EQ(shipped.promoBackscreenFeedUrl, shipped.promoFeedUrl) << "one document serves both sets";
+  EXPECT_EQ(shipped.promoRotatedScreens, (std::vector<int>{1, 2, 3, 4, 5}));
+
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("citydrive-config-" + std::to_string(std::random_device{}()) + ".json");
+  std::ofstream(file) << R"({"promo": {"feedUrl": "file:///tmp/feed.json", "includedScreens": [1],
+                              "rotatedScreens": "all", "bundleId": "com.example.mine"}})";
+  const GameConfig c = LoadGameConfig(file);
+  EXPECT_EQ(c.promoFeedUrl, "file:///tmp/feed.json");
+  EXPECT_EQ(c.promoBackscreenFeedUrl, "file:///tmp/feed.json");
+  EXPECT_EQ(c.promoIncludedScreens, (std::vector<int>{1}));
+  EXPECT_EQ(c.promoRotatedScreens, DefaultGameConfig().promoRotatedScreens) << "wrong type: the default";
+  EXPECT_EQ(c.promoBundleId, "com.example.mine");
+  std::filesystem::remove(file);
   engine::log::SetStderrEnabled(true);
 }
 

@@ -1,0 +1,74 @@
+#include "engine/net/fake_web_service.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace engine::net {
+namespace {
+
+// The path of a file:// URL made by FileUrl (percent escapes undone).
+std::string PathOf(const std::string& url) {
+  std::string path;
+  for (std::size_t i = std::string("file://").size(); i < url.size(); ++i) {
+    if (url[i] == '%' && i + 2 < url.size()) {
+      path += char(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      path += url[i];
+    }
+  }
+  return path;
+}
+
+WebResponse ReadFile(const std::string& url) {
+  WebResponse response;
+  std::ifstream in(PathOf(url), std::ios::binary);
+  if (!in) {
+    response.error = "Couldn't open file";
+    return response;
+  }
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  response.ok = true;
+  response.body = bytes.str();
+  return response;
+}
+
+}  // namespace
+
+void FakeWebService::ServeBody(std::string url, std::string body) {
+  WebResponse response;
+  response.ok = true;
+  response.status = SchemeOf(url) == "file" ? 0 : 200;
+  response.body = std::move(body);
+  Serve(std::move(url), std::move(response));
+}
+
+std::shared_ptr<const WebRequest> FakeWebService::Start(std::string url, double) {
+  requested_.push_back(url);
+  auto request = std::make_shared<WebRequest>(std::move(url));
+  pending_.push_back(request);
+  return request;
+}
+
+void FakeWebService::Poll() {
+  if (held_) return;
+  // Answers handed over now may start new requests (from routines resumed later this frame);
+  // those wait for the next Poll, like the real service's.
+  std::vector<std::shared_ptr<WebRequest>> ready;
+  ready.swap(pending_);
+  for (auto& request : ready) {
+    const auto it = answers_.find(request->Url());
+    if (it != answers_.end()) {
+      Finish(*request, it->second);
+    } else if (SchemeOf(request->Url()) == "file") {
+      Finish(*request, ReadFile(request->Url()));
+    } else {
+      WebResponse failed;
+      failed.error = "Could not resolve host";
+      Finish(*request, std::move(failed));
+    }
+  }
+}
+
+}  // namespace engine::net
