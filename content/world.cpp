@@ -19,6 +19,10 @@
 
 namespace content {
 
+namespace {
+constexpr float kTrafficCullDistance = 400;  // metres; the fog hides them from about 600 on
+}  // namespace
+
 using engine::GameObject;
 using engine::Hex;
 using engine::Vec3;
@@ -47,11 +51,13 @@ void AddGameCamera(GameObject& object) {
   camera.nearClipPlane = 0.2f;
   camera.farClipPlane = 1200;
   camera.clearColor = Hex(0x9cc3e4);
-  // Benches, lamps and trees are lost in the fog long before the buildings are. Read when the
-  // camera wakes: the traffic's layer gets its line here once it has a name.
+  // Benches, lamps and trees are lost in the fog long before the buildings are; traffic cars a
+  // little later. Read when the camera wakes.
+  NameTrafficLayer();
   object.AddComponent<traffic::LimitRenderDistance>(std::vector<traffic::LayerRenderLimitData>{
       {std::string(engine::LayerNames::LayerToName(city::kStreetPropLayer)),
        city::kStreetPropCullDistance},
+      {std::string(kTrafficLayerName), kTrafficCullDistance},
   });
 }
 

@@ -118,15 +118,24 @@ TEST_F(LooseProps, EveryLoosePropStandsOnThePavementClearOfTheRoads) {
   }
 }
 
-TEST_F(LooseProps, TheGameCameraCullsStreetPropsNearerThanTheRest) {
+TEST_F(LooseProps, TheGameCameraCullsStreetPropsAndTrafficNearerThanTheRest) {
   auto* limits = camera->GetComponent<traffic::LimitRenderDistance>();
   ASSERT_NE(limits, nullptr);
   const engine::Camera& view = *camera->GetComponent<engine::Camera>();
   EXPECT_EQ(limits->SelfCamera.Get(), &view);
-  for (int layer = 0; layer < engine::Camera::kLayers; ++layer)
-    EXPECT_EQ(view.layerCullDistances[std::size_t(layer)],
-              layer == kStreetPropLayer ? kStreetPropCullDistance : 0)
-        << layer;
+  const int trafficLayer = engine::LayerNames::NameToLayer("AIcar");
+  ASSERT_GE(trafficLayer, 0);
+  for (int layer = 0; layer < engine::Camera::kLayers; ++layer) {
+    const float distance = view.layerCullDistances[std::size_t(layer)];
+    if (layer == kStreetPropLayer) {
+      EXPECT_EQ(distance, kStreetPropCullDistance);
+    } else if (layer == trafficLayer) {
+      EXPECT_GT(distance, kStreetPropCullDistance) << "traffic shows further than benches";
+      EXPECT_LT(distance, view.farClipPlane);
+    } else {
+      EXPECT_EQ(distance, 0) << layer;
+    }
+  }
 }
 
 }  // namespace
