@@ -221,7 +221,7 @@ int64_t NowNs() {
 TEST_F(SettingsStoreRecovery, AKilledWriterLeavesEveryWriteOlderThanTheFlushDelay) {
   constexpr std::chrono::milliseconds kDelay = 200ms;
   constexpr std::chrono::milliseconds kMargin = 800ms;  // scheduling slack when the machine is busy
-  for (std::chrono::milliseconds killAfter : {1200ms, 1600ms, 2000ms}) {
+  for (std::chrono::milliseconds killAfter : {1600ms, 2100ms, 2600ms}) {
     SCOPED_TRACE("killed after " + std::to_string(killAfter.count()) + " ms");
     TempDir dir;
     const fs::path file = dir / "settings.db";
