@@ -39,7 +39,7 @@ namespace traffic::testing {
 using engine::GameObject;
 using engine::Vec3;
 
-struct LaneSpec {
+struct LaneSketch {
   Vec3 start, end;
   std::vector<JointLaneData> next;
   bool wait = false, dontWait = false;
@@ -47,7 +47,7 @@ struct LaneSpec {
 };
 struct RoadSpec {
   int intersection;
-  std::vector<LaneSpec> lanes;
+  std::vector<LaneSketch> lanes;
 };
 
 inline std::vector<RoadSpec> SmallCity() {
@@ -78,15 +78,15 @@ class TrafficScene : public ::testing::Test {
     for (std::size_t r = 0; r < roads.size(); ++r) {
       TrafficRoadData road;
       road.IntersectionID = roads[r].intersection;
-      for (const LaneSpec& spec : roads[r].lanes) {
+      for (const LaneSketch& sketch : roads[r].lanes) {
         GameObject& start = scene.CreateObject("Lane", &root);
-        start.GetTransform().SetPosition(spec.start);
+        start.GetTransform().SetPosition(sketch.start);
         GameObject& end = scene.CreateObject("End", &start);
-        end.GetTransform().SetPosition(spec.end);
+        end.GetTransform().SetPosition(sketch.end);
         auto& curve = start.AddComponent<LaneBezierHandler>();
         curve.IsStartPoint = true;
         curve.EndPoint = &end;
-        for (const Vec3& at : spec.controls) {
+        for (const Vec3& at : sketch.controls) {
           GameObject& control = scene.CreateObject("Bezier", &start);
           control.GetTransform().SetPosition(at);
           curve.BezierPoints.push_back(&control);
@@ -97,10 +97,10 @@ class TrafficScene : public ::testing::Test {
         TrafficLaneData lane;
         lane.Bezier = &curve;
         lane.RoadID = int(r);
-        lane.WaitForClearIntersection = spec.wait;
-        lane.DontWaitForThisLane = spec.dontWait;
-        lane.JointLanes = spec.next;
-        lane.JointLaneCount = int(spec.next.size());
+        lane.WaitForClearIntersection = sketch.wait;
+        lane.DontWaitForThisLane = sketch.dontWait;
+        lane.JointLanes = sketch.next;
+        lane.JointLaneCount = int(sketch.next.size());
         road.Lanes.push_back(std::move(lane));
       }
       road.LaneCount = int(road.Lanes.size());
