@@ -194,10 +194,23 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   mapView.AddComponent<engine::ui::RawImage>().raycastTarget = false;
   ui.Box(map, "MiniMapCanvas", Stretch(), {0.1f, 0.14f, 0.2f, 0.85f}).Object().SetActive(false);
 
-  GameObject& timer = ui.Node(hud, "Timer_Distance_text_obj", At({0.5f, 1}, {0, -90}, {420, 60}));
+  // The mission HUD, addressed by child index: 0 the countdown, 1 the distance, 2 a divider,
+  // 3 a spare slot, 4 and 5 the kill counter (back and label, shown together).
+  GameObject& timer = ui.Box(hud, "Timer_Distance_text_obj",
+                             At({0.5f, 1}, {0, -90}, {420, 56}), pal::kShade).Object();
   h.Timer_Distance_text_obj = O(timer);
-  h.DistanceInMissionText =
-      R(ui.Label(timer, "DistanceInMissionText", "", 26, Stretch(), pal::kAccent));
+  ui.Label(timer, "CountDownText", "", 30, At({0, 0.5f}, {105, 0}, {200, 50}), pal::kText);
+  h.DistanceInMissionText = R(
+      ui.Label(timer, "DistanceInMissionText", "", 26, At({1, 0.5f}, {-105, 0}, {200, 50}),
+               pal::kAccent));
+  ui.Box(timer, "Divider", At({0.5f, 0.5f}, {0, 0}, {2, 40}), pal::kText);
+  ui.Node(timer, "Spare", Stretch());
+  ui.Box(timer, "EnemyCounterBack", At({0.5f, 0}, {0, -26}, {200, 40}), pal::kShade)
+      .Object()
+      .SetActive(false);
+  ui.Label(timer, "EnemyCounterText", "", 24, At({0.5f, 0}, {0, -26}, {190, 36}), pal::kText)
+      .Object()
+      .SetActive(false);
   timer.SetActive(false);
 
   ui.Button(hud, "Pause_Resume", At({1, 1}, {-290, -50}, {70, 70}), "II", pal::kNeutral, h,

@@ -1,6 +1,6 @@
 // A mission in the real game scene: a ride started, a hand-made mission template copied the way
-// the controller keeps it (CurrentMission, mission_continue), and the HUD panel completed with
-// the countdown label at child 0 and the kill counter at children 4 and 5.
+// the controller keeps it (CurrentMission, mission_continue), with the scene's mission HUD (the
+// countdown label at child 0, the kill counter at children 4 and 5).
 #pragma once
 
 #include <cmath>
@@ -26,26 +26,10 @@ class MissionFixture : public game::testing::RideFixture {
   // Where the mission copy stands: 200 m along x from the player at launch.
   engine::Vec3 Place() const { return place_; }
 
-  // Child 0 first: the countdown; the distance label stays in the panel after it.
-  void CompleteHud() {
-    engine::GameObject& panel = *h->Timer_Distance_text_obj;
-    engine::GameObject& distanceLabel = h->DistanceInMissionText->Object();
-    scene->CreateObject("CountDownText", &panel).AddComponent<engine::ui::Text>();
-    distanceLabel.SetParent(nullptr);
-    distanceLabel.SetParent(&panel);
-    scene->CreateObject("Spare", &panel);
-    scene->CreateObject("Spare", &panel);
-    scene->CreateObject("CounterBack", &panel).SetActive(false);
-    engine::GameObject& counter = scene->CreateObject("EnemyCounterText", &panel);
-    counter.AddComponent<engine::ui::Text>();
-    counter.SetActive(false);
-  }
-
   // Starts a ride on foot and the mission; the copy's first start has run on return.
   MissionHandler& Launch(MissionSetup setup) {
     if (!scene) {
       StartRide(kCar);
-      CompleteHud();
     }
     mission_ = {"TestMission", [setup](engine::GameObject& root) {
                   engine::Scene& s = root.GetScene();
