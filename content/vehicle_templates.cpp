@@ -214,6 +214,11 @@ engine::Template MakeCharacterTemplate(game::canvas_handler& h) {
             capsule.SetRadius(walker.radius);
             capsule.SetHeight(kEyeHeight.y + 0.1f);
             capsule.SetCenter(Vec3(0, (kEyeHeight.y + 0.1f) * 0.5f, 0));
+            // The walker moves the character itself; a kinematic body lets the places it walks
+            // into (water, a mission's place) notice it.
+            auto& body = root.AddComponent<engine::Rigidbody>();
+            body.SetKinematic(true);
+            body.SetUseGravity(false);
             GameObject& camera = Child(root, "FirstPersonCamera", kEyeHeight);
             AddGameCamera(camera);
             auto& cameraSwitch = root.AddComponent<packages::CharacterCameraSwitch>();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics/collider.h"
+#include "engine/scene/scene.h"
 #include "packages/first_person_controller.h"
 #include "scenario_fixture.h"
 
@@ -107,6 +109,46 @@ TEST_F(OnFootScenario, PointerRequestsThatCannotBeCarriedOutAreRefused) {
             "unknown pointer action 'wiggle' (down, move or up)");
   client.Handle({{"cmd", "pointer"}, {"action", "down"}, {"x", 5}, {"y", 5}});
   EXPECT_EQ(refused({{"action", "down"}, {"x", 5}, {"y", 5}})["error"], "pointer 0 is already down");
+}
+
+}  // namespace
+}  // namespace scenario
+
+namespace scenario {
+namespace {
+
+// Records the triggers entered by whatever walks into its box.
+class EntryLog final : public engine::Component {
+  ENGINE_COMPONENT(EntryLog)
+
+ public:
+  void OnTriggerEnter(engine::Collider& other) override { entered.push_back(&other.Object()); }
+  std::vector<engine::GameObject*> entered;
+};
+ENGINE_REGISTER(EntryLog, ) {}
+
+// A place the character walks into (water, a mission's place) hears of it though the character
+// moves itself rather than by physics.
+TEST_F(OnFootScenario, APlaceTheCharacterWalksIntoNoticesIt) {
+  StartRide();
+  engine::Scene& scene = Runtime().GetScene();
+  engine::GameObject* walker = scene.Find(character);
+  ASSERT_NE(walker, nullptr);
+  engine::GameObject& place = scene.CreateObject("Place");
+  place.GetTransform().SetPosition(walker->GetTransform().Position() + engine::Vec3(0, 1, 6));
+  auto& box = place.AddComponent<engine::BoxCollider>();
+  box.SetSize(engine::Vec3(4, 2, 2));
+  box.SetTrigger(true);
+  auto& log = place.AddComponent<EntryLog>();
+  Frames(2);
+  ASSERT_TRUE(log.entered.empty());
+
+  Pointer({{"action", "down"}, {"path", kStick}});
+  Pointer({{"action", "move"}, {"dy", -100}});
+  Step(2);
+  Pointer({{"action", "up"}});
+  ASSERT_FALSE(log.entered.empty()) << "walking 10 m through the place went unnoticed";
+  EXPECT_EQ(log.entered.front(), walker);
 }
 
 }  // namespace
