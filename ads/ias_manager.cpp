@@ -398,8 +398,7 @@ engine::Routine IAS_Manager::FetchBackscreenBanners(bool skipInstalled) {
   }
 
   // Shuffle both lists alike.
-  engine::Random fallback;
-  engine::Random& random = GetServices().random ? *GetServices().random : fallback;
+  engine::Random& random = GetServices().RandomOrFallback();
   const int count = int(Backscreen_BannerURLs.size());
   for (int index = 0; index < count; ++index) {
     const int j = random.Range(index, count);

@@ -28,11 +28,6 @@ constexpr float kPlayerHitDamage = 0.8f;
 constexpr float kWeaponDamageScale = 5;
 constexpr double kRejoinDelay = 2;       // seconds before planning the way back
 
-engine::Random& FallbackRandom() {
-  static engine::Random random;
-  return random;
-}
-
 }  // namespace
 
 void AICarHandler::OnCollisionEnter(const engine::Collision& collision) {
@@ -59,8 +54,7 @@ void AICarHandler::HandleCollision(const engine::Collision* collision) {
     const float scale = big ? std::clamp(s / 40, 0.3f, 2.0f) : std::clamp(s / 15, 0.3f, 1.0f);
     if (engine::AudioSource* source = manager->HitSource.Get()) {
       if (clip) source->PlayOneShot(clip, scale);
-      engine::Random* shared = GetServices().random;
-      source->pitch = (shared ? *shared : FallbackRandom()).Range(0.9f, 1.1f);
+      source->pitch = GetServices().RandomOrFallback().Range(0.9f, 1.1f);
       if (hasContact) source->GetTransform().SetPosition(collision->contacts.front().point);
     }
     if (collision->gameObject && manager->PlayerLayer.Contains(collision->gameObject->Layer())) {

@@ -47,11 +47,6 @@ const engine::Vec3 kSmokeEuler{0.0f, 180.0f, 0.0f};
 const engine::Vec3 kFirePosition{0.0f, 1.5f, 2.75f};
 const engine::Vec3 kFireEuler{-90.0f, 180.0f, 0.0f};
 
-engine::Random& FallbackRandom() {
-  static engine::Random random;
-  return random;
-}
-
 }  // namespace
 
 const TrafficLaneManager* AICarHandler::Manager() { return TrafficLaneManager::Instance.Get(); }
@@ -265,8 +260,7 @@ void AICarHandler::OnVehicleDestroyed() {
 void AICarHandler::Explode() {
   engine::Rigidbody* body = SelfBody.Get();
   if (!body) return;
-  engine::Random* shared = GetServices().random;
-  engine::Random& random = shared ? *shared : FallbackRandom();
+  engine::Random& random = GetServices().RandomOrFallback();
   body->SetKinematic(false);
   body->SetVelocity(random.InsideUnitSphere() * kExplosionThrow);
   body->SetAngularVelocity(random.InsideUnitSphere() * kExplosionThrow);

@@ -58,10 +58,7 @@ void TrafficLaneManager::OnDestroy() {
   if (Instance.Get() == this) Instance.Reset();
 }
 
-engine::Random& TrafficLaneManager::Rng() {
-  engine::Random* shared = GetServices().random;
-  return shared ? *shared : ownRandom_;
-}
+engine::Random& TrafficLaneManager::Rng() { return GetServices().RandomOrFallback(); }
 
 // ------------------------------------------------------------------------------------ sparks
 

@@ -220,7 +220,6 @@ class TrafficLaneManager final : public engine::Component {
   bool despawning_ = false;  // DoDespawnAllTraffic has not cleared the lanes yet
   engine::RoutineId despawnRoutine_ = 0;
   std::size_t despawnNext_ = 0;  // next vehicle the despawn destroys
-  engine::Random ownRandom_;
 };
 
 }  // namespace traffic

@@ -26,6 +26,9 @@ struct Services {
   Random* random = nullptr;
   PhysicsWorld* physics = nullptr;
   net::WebService* web = nullptr;
+
+  // `random`, or one process-wide source for scenes that have none (small test scenes, tools).
+  Random& RandomOrFallback() const;
 };
 
 }  // namespace engine
