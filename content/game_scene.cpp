@@ -23,6 +23,7 @@
 #include "engine/audio/audio.h"
 #include "engine/scene/scene.h"
 #include "game/canvas_handler.h"
+#include "missions/layers.h"
 #include "packages/car_controller.h"
 #include "packages/minimap.h"
 #include "packages/vehicle_camera.h"
@@ -489,6 +490,7 @@ engine::Vec3 BirdsGoal(const city::CityPlan& city) {
 
 void AssembleGameScene(engine::Scene& scene, const GameConfig& config) {
   scene.BeginLoad();
+  missions::NameMissionLayers();
 
   GameObject& mainCamera = scene.CreateObject("Main Camera");
   mainCamera.AddComponent<packages::VehicleCamera>();
