@@ -13,6 +13,7 @@
 
 #include "content/city/city_plan.h"
 #include "content/sounds.h"
+#include "content/template_shelf.h"
 #include "content/ui_builder.h"
 #include "content/vehicle_models.h"
 #include "content/world.h"
@@ -60,19 +61,6 @@ struct Shell {
 };
 constexpr Shell kCarShell{{1.8f, 0.7f, 4.2f}, {0, 0.8f, 0}};
 constexpr Shell kBikeShell{{0.4f, 0.6f, 1.5f}, {0, 0.75f, 0}};
-
-// Owns the templates for as long as the scene, since the controller keeps pointers to them.
-class TemplateShelf : public engine::Component {
-  ENGINE_COMPONENT(TemplateShelf)
-  std::vector<std::unique_ptr<engine::Template>> templates;
-
-  const engine::Template* Add(engine::Template t) {
-    templates.push_back(std::make_unique<engine::Template>(std::move(t)));
-    return templates.back().get();
-  }
-};
-
-ENGINE_REGISTER(TemplateShelf, c) {}
 
 // The HUD widgets every motorbike's BikeGUI drives.
 struct BikeGauges {
@@ -244,7 +232,7 @@ void AddVehicleTemplates(game::canvas_handler& h) {
     engine::log::Error("content: no World object for the vehicle templates");
     return;
   }
-  auto& shelf = world->AddComponent<TemplateShelf>();
+  TemplateShelf& shelf = ShelfOn(*world);
 
   BikeGauges gauges;
   if (h.BikeControls) gauges = BuildBikeGauges(scene, *h.BikeControls);
