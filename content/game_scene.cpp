@@ -24,6 +24,7 @@
 #include "engine/scene/scene.h"
 #include "game/canvas_handler.h"
 #include "missions/layers.h"
+#include "missions/mission_map_marker.h"
 #include "packages/car_controller.h"
 #include "packages/minimap.h"
 #include "packages/vehicle_camera.h"
@@ -193,7 +194,17 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   mapView.AddComponent<packages::MiniMapView>().SetRoads(CityRoads(root.GetScene()),
                                                          CityMapAreas(root.GetScene()));
   mapView.AddComponent<engine::ui::RawImage>().raycastTarget = false;
-  ui.Box(map, "MiniMapCanvas", Stretch(), {0.1f, 0.14f, 0.2f, 0.85f}).Object().SetActive(false);
+  // The mission layer over the map: child 0 the objective's marker, then a frame that tells a
+  // mission map from the ride's.
+  GameObject& missionLayer = ui.Node(map, "MiniMapCanvas", Stretch());
+  ui.Box(missionLayer, "Objective", Centered({0, 0}, {22, 22}), pal::kStop, "target");
+  for (const Layout& edge : {At({0.5f, 1}, {0, -2}, {220, 4}), At({0.5f, 0}, {0, 2}, {220, 4}),
+                             At({0, 0.5f}, {2, 0}, {4, 220}), At({1, 0.5f}, {-2, 0}, {4, 220})})
+    ui.Box(missionLayer, "Frame", edge, pal::kStop);
+  ui.Label(missionLayer, "Label", "MISSION", 16, At({0.5f, 0}, {0, -14}, {200, 22}), pal::kStop);
+  missionLayer.AddComponent<missions::MissionMapMarker>().map =
+      Ref<packages::MiniMapView>(mapView.GetComponent<packages::MiniMapView>());
+  missionLayer.SetActive(false);
 
   // The mission HUD, addressed by child index: 0 the countdown, 1 the distance, 2 a divider,
   // 3 a spare slot, 4 and 5 the kill counter (back and label, shown together).
@@ -314,7 +325,10 @@ void BuildMissionPanels(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   h.mission_Assign_panel = O(offer);
   GameObject& card = ui.Box(offer, "Card", At({0.5f, 0}, {0, 150}, {640, 220}), pal::kCard).Object();
   ui.Label(card, "Title", "NEW MISSION", 30, Centered({0, 70}, {600, 40}), pal::kAccent);
-  h.Mission_des_text = R(ui.Label(card, "Mission_des_text", "", 24, Centered({0, 15}, {600, 60})));
+  auto& description = ui.Label(card, "Mission_des_text", "", 200, Centered({0, 12}, {600, 76}));
+  description.bestFit = true;  // the controller sets the largest size per offer
+  description.minFontSize = 16;
+  h.Mission_des_text = R(description);
   ui.Button(card, "GO", Centered({-110, -65}, {200, 60}), "GO", pal::kGo, h, "GO");
   ui.Button(card, "Abort", Centered({110, -65}, {200, 60}), "NO THANKS", pal::kStop, h, "Abort");
 

@@ -216,10 +216,15 @@ class canvas_handler : public engine::Component, public ads::RewardTarget {
   // ------------------------------------------------------------------ missions
   void RandomMission();
   void Again();
+  void Mission_Assign_panel(int i);
+  void RadioSoundForAssignMission(int no);
   void CloseMAssignPanel();
   void GO();
+  void Mission_Environment_Active();
+  void RadioRespondOfPlayer(int no);
   void Abort();
   void Mission_Completed_Fn(int stars);
+  void Stars_on_Complete_Mission(int i);
   void Mission_Failed_Fn();
   void Continue();
   void SetFreeRideMode();

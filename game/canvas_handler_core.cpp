@@ -90,6 +90,9 @@ void canvas_handler::Home() {
   CancelInvoke("Timer_Start");
   if (DestroyTraffic) DeSpawnAllTrafic();
   if (CurrentMission) GetScene().Destroy(*CurrentMission);
+  // The mission went with its copy: a flag left standing would stop the next ride's fuel tick
+  // and fail a mission nobody plays at its first water respawn.
+  mission_continue = false;
   CancelInvoke("RandomMission");
   CancelInvoke("CloseMAssignPanel");
   freeRideMode = false;

@@ -55,10 +55,15 @@ ENGINE_REGISTER(canvas_handler, c) {
   // Missions.
   c.Op("RandomMission", &H::RandomMission);
   c.Op("Again", &H::Again);
+  c.Op("Mission_Assign_panel", &H::Mission_Assign_panel);
+  c.Op("RadioSoundForAssignMission", &H::RadioSoundForAssignMission);
   c.Op("CloseMAssignPanel", &H::CloseMAssignPanel);
   c.Op("GO", &H::GO);
+  c.Op("Mission_Environment_Active", &H::Mission_Environment_Active);
+  c.Op("RadioRespondOfPlayer", &H::RadioRespondOfPlayer);
   c.Op("Abort", &H::Abort);
   c.Op("Mission_Completed_Fn", &H::Mission_Completed_Fn);
+  c.Op("Stars_on_Complete_Mission", &H::Stars_on_Complete_Mission);
   c.Op("Mission_Failed_Fn", &H::Mission_Failed_Fn);
   c.Op("Continue", &H::Continue);
   c.Op("SetFreeRideMode", &H::SetFreeRideMode);

@@ -258,6 +258,12 @@ void MissionHandler::MissionComplete() {
 
 // ------------------------------------------------------------------ helpers
 
+const engine::GameObject* MissionHandler::Objective() const {
+  if (StartDistanceCalculationFromAiCar && AICar) return AICar.Get();
+  if (ThisMissionNo <= 4 && Startpoint) return Startpoint.Get();
+  return &Object();
+}
+
 bool MissionHandler::HasCarKind() const { return ThisMissionNo >= 5 && ThisMissionNo <= 9; }
 
 void MissionHandler::ShowCounter(bool show) {

@@ -77,6 +77,9 @@ class MissionHandler : public engine::Component {
   void MissionComplete();
   // The seconds left, for the controller's health bar which grades through this query.
   int SecondsLeft() const { return CountDown; }
+  // Where the player is sent now: the start point of an on-foot mission, the AI car once the
+  // player has reached it, else the mission place.
+  const engine::GameObject* Objective() const;
 
  private:
   static game::canvas_handler* Controller();

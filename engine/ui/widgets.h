@@ -74,6 +74,10 @@ class Text : public Graphic {
   int fontSize = 24;
   TextAlign align = TextAlign::Center;
   bool bold = false;
+  // Shrinks the text, from fontSize down to at most minFontSize, until its wrapped lines fit
+  // the rectangle: fontSize is then the largest size, not the size.
+  bool bestFit = false;
+  int minFontSize = 10;
 
  private:
   std::string text_;

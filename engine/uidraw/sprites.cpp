@@ -83,6 +83,16 @@ void Tick(Painter& p, const ScreenRect& r, Color tint) {
   p.Line(b.P(0.41f, 0.31f), b.P(0.76f, 0.7f), w, mark);
 }
 
+// A map objective: a dark-rimmed ring round a dot, told from the player's arrow by its shape.
+void Target(Painter& p, const ScreenRect& r, Color tint) {
+  const Box b = Fit(r, 1, 0);
+  const Vec2 c = b.P(0.5f, 0.5f);
+  p.Circle(c, b.L(0.5f), {0, 0, 0, 0.6f * tint.a});
+  p.Circle(c, b.L(0.42f), tint);
+  p.Circle(c, b.L(0.27f), {1, 1, 1, tint.a});
+  p.Circle(c, b.L(0.16f), tint);
+}
+
 void Joystick(Painter& p, const ScreenRect& r, Color tint) {
   const Box b = Fit(r, 1, 0);
   const Vec2 c = b.P(0.5f, 0.5f);
@@ -204,7 +214,7 @@ struct NamedIcon {
 };
 constexpr NamedIcon kIcons[] = {{"car", Car},          {"bike", Bike},   {"walker", Walker},
                                 {"star", Star},        {"heart", Heart}, {"tick", Tick},
-                                {"joystick", Joystick}};
+                                {"joystick", Joystick}, {"target", Target}};
 
 }  // namespace
 

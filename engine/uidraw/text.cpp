@@ -82,6 +82,18 @@ std::vector<std::u32string> WrapLines(const Font& font, float px, std::string_vi
   return lines;
 }
 
+float FitPixels(const Font& font, std::string_view text, const ScreenRect& rect, float px,
+                float minPx) {
+  minPx = std::max(1.0f, std::min(minPx, px));
+  for (float size = std::floor(px); size > minPx; size -= 1) {
+    const std::vector<std::u32string> lines = WrapLines(font, size, text, rect.width);
+    bool fits = font.LineHeight(size) * float(lines.size()) <= rect.height;
+    for (const std::u32string& line : lines) fits = fits && MeasureLine(font, size, line) <= rect.width;
+    if (fits) return size;
+  }
+  return minPx;
+}
+
 ScreenRect DrawText(Painter& painter, Fonts& fonts, std::string_view text, const ScreenRect& rect,
                     const TextStyle& style) {
   const Font& font = fonts.Pick(style.bold);

@@ -32,6 +32,11 @@ float MeasureLine(const Font& font, float px, std::u32string_view line);
 std::vector<std::u32string> WrapLines(const Font& font, float px, std::string_view text,
                                       float maxWidth);
 
+// The largest size from px down to minPx (whole pixels) at which the wrapped text fits rect;
+// minPx when none does.
+float FitPixels(const Font& font, std::string_view text, const ScreenRect& rect, float px,
+                float minPx);
+
 struct TextStyle {
   float px = 24;  // pixels per em
   bool bold = false;

@@ -229,13 +229,15 @@ struct UiRenderer::Impl {
   void DrawLabel(const Text& text, const ScreenRect& r, float scale, float fade) {
     const Color color = WithAlpha(text.color, fade);
     if (text.GetText().empty() || color.a <= 0) return;
-    const float px = float(text.fontSize) * scale;
+    float px = float(text.fontSize) * scale;
+    if (text.bestFit)
+      px = FitPixels(fonts.Pick(text.bold), text.GetText(), r, px, float(text.minFontSize) * scale);
     TextStyle style{px, text.bold, text.align, color};
     // Light text gets a drop shadow so it stays legible over the 3D view; big bold titles a
     // deeper, coloured one.
     const float drop = std::max(1.0f, std::round(px * 0.045f));
     const float light = Luminance(color);
-    if (text.bold && text.fontSize >= 40 && light > 0.12f) {
+    if (text.bold && px >= 40 * scale && light > 0.12f) {
       DrawText(painter, fonts, text.GetText(), r,
                {px, true, text.align, {0, 0, 0, 0.35f * color.a}, {drop * 0.5f, drop * 2.2f}});
       DrawText(painter, fonts, text.GetText(), r,

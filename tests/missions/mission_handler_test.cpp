@@ -199,8 +199,11 @@ TEST_F(MissionHandlerTest, TheLastBirdCompletesAndStopsTheFlock) {
   m.BirdKilledFunc();
   EXPECT_EQ(CounterText(), "2/2");
   EXPECT_FALSE(m.IsInvoking("CreateBird"));
+  audio.ClearHistory();
   Seconds(2.1);
-  EXPECT_TRUE(AnyCompleted());
+  // The success step still runs; the controller, with no mission running, pays nothing.
+  EXPECT_EQ(SoundsHeard("MC_sound"), 1);
+  EXPECT_FALSE(AnyCompleted());
 }
 
 // ------------------------------------------------------------------ health bar
