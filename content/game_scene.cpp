@@ -13,6 +13,7 @@
 #include "ads/ias_handler.h"
 #include "ads/ias_manager.h"
 #include "content/city/city_plan.h"
+#include "content/confirm_key.h"
 #include "content/controls_menu.h"
 #include "content/loading_progress.h"
 #include "content/on_foot_controls.h"
@@ -329,7 +330,8 @@ void BuildMissionPanels(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   description.bestFit = true;  // the controller sets the largest size per offer
   description.minFontSize = 16;
   h.Mission_des_text = R(description);
-  ui.Button(card, "GO", Centered({-110, -65}, {200, 60}), "GO", pal::kGo, h, "GO");
+  auto& go = ui.Button(card, "GO", Centered({-110, -65}, {200, 60}), "GO", pal::kGo, h, "GO");
+  offer.AddComponent<ConfirmKey>().button = R(go);
   ui.Button(card, "Abort", Centered({110, -65}, {200, 60}), "NO THANKS", pal::kStop, h, "Abort");
 
   GameObject& complete = ui.Panel(root, "M_complete_Panel", PanelKind::Screen, pal::kBackdrop);
@@ -346,15 +348,15 @@ void BuildMissionPanels(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   }
   h.cash_on_MC = R(ui.Label(complete, "cash_on_MC", "", 32, Centered({0, -30}, {600, 50}),
                             pal::kAccent));
-  ui.Button(complete, "Continue", Centered({0, -150}, {300, 76}), "CONTINUE", pal::kGo, h,
-            "Continue");
+  complete.AddComponent<ConfirmKey>().button = R(ui.Button(
+      complete, "Continue", Centered({0, -150}, {300, 76}), "CONTINUE", pal::kGo, h, "Continue"));
 
   GameObject& failed = ui.Panel(root, "M_failed_Panel", PanelKind::Screen, pal::kBackdrop);
   h.M_failed_Panel = O(failed);
   ui.Label(failed, "Title", "MISSION FAILED", 56, Centered({0, 150}, {900, 80}), pal::kStop).bold =
       true;
-  ui.Button(failed, "Continue", Centered({0, -100}, {300, 76}), "CONTINUE", pal::kGo, h,
-            "Continue");
+  failed.AddComponent<ConfirmKey>().button = R(ui.Button(
+      failed, "Continue", Centered({0, -100}, {300, 76}), "CONTINUE", pal::kGo, h, "Continue"));
 }
 
 void BuildFuelEnd(UiBuilder& ui, GameObject& root, canvas_handler& h) {

@@ -163,6 +163,22 @@ TEST_F(MissionFlowTest, AcceptingStartsTheMissionWithoutTrafficAndWithTheMission
   EXPECT_FALSE(OfferShowing()) << "the accepted offer's time-out was cancelled";
 }
 
+TEST_F(MissionFlowTest, ReturnAcceptsTheOfferAndContinuesAfterTheResult) {
+  StartRideWithMissions();
+  PressKey(engine::Key::Return);  // nothing to confirm yet
+  EXPECT_FALSE(h->CurrentMission);
+  h->Mission_Assign_panel(3);
+  Frame();
+  PressKey(engine::Key::Return);
+  ASSERT_TRUE(h->CurrentMission);
+  EXPECT_TRUE(canvas_handler::mission_continue);
+  h->Mission_Failed_Fn();
+  Frame();
+  PressKey(engine::Key::Return);
+  EXPECT_FALSE(h->M_failed_Panel->Showing());
+  EXPECT_TRUE(h->GamePlay->Showing());
+}
+
 TEST_F(MissionFlowTest, AWinPaysStarsPlusThirtyOnceAndShowsItsStarRow) {
   StartRideWithMissions();
   Accept(6);
