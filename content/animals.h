@@ -26,9 +26,9 @@ class canvas_handler;
 
 namespace content {
 
-// Where released birds appear, from the point they fly to: off to one side and above it, so
-// they are seen flying in.
-inline constexpr engine::Vec3 kBirdReleaseOffset{-80.0f, 15.0f, -80.0f};
+// Where released birds appear, from the point they fly to: off to one side and above the
+// tallest rooftops (84 m), so they are seen gliding in.
+inline constexpr engine::Vec3 kBirdReleaseOffset{-60.0f, 55.0f, -60.0f};
 
 // A bird that appears at `releasePoint` (its template's own position); `deathEffect`, if any,
 // is left where it is shot.

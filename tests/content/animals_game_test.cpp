@@ -6,6 +6,7 @@
 
 #include "../game/ride_fixture.h"
 #include "content/animals.h"
+#include "missions/bird.h"
 
 namespace content {
 namespace {
@@ -25,10 +26,17 @@ TEST_F(AnimalsInTheGame, TheBirdMissionsBirdsComeFromBesideTheGoalAndFlyToIt) {
   ASSERT_NE(h->BirdTemplate, nullptr);
   const Vec3 goal = PositionOf(h->PositionForBird);
   GameObject& b = scene->Instantiate(*h->BirdTemplate);
-  EXPECT_EQ(b.GetTransform().Position(), goal + kBirdReleaseOffset);
+  const Vec3 release = goal + kBirdReleaseOffset;
+  EXPECT_EQ(b.GetTransform().Position(), release);
+  Frame();
+  auto* animal = b.GetComponent<missions::bird>();
+  ASSERT_NE(animal, nullptr);
+  EXPECT_EQ(animal->TargetPosition, goal);
+  const Vec3 aim = goal + animal->RandomPos;
+  const Vec3 from = b.GetTransform().Position();
   Seconds(1);
-  EXPECT_LT(glm::distance(b.GetTransform().Position(), goal),
-            glm::length(kBirdReleaseOffset) - 20);
+  EXPECT_NEAR(glm::distance(b.GetTransform().Position(), aim), glm::distance(from, aim) - 30,
+              1e-2f);
 }
 
 TEST_F(AnimalsInTheGame, DolphinsLeapOnlyWhileThePlayerIsNearTheirStretch) {

@@ -112,11 +112,6 @@ TEST_F(AnimalTemplateTest, AShotAlongTheBirdLayerHitsEitherAnimalAtItsRoot) {
   }
 }
 
-TEST_F(AnimalTemplateTest, ABirdStartsAtItsTemplatesOwnPlace) {
-  GameObject& b = scene.Instantiate(MakeBirdTemplate(kRelease));
-  EXPECT_EQ(b.GetTransform().Position(), kRelease);
-}
-
 // ------------------------------------------------------------------ in the city
 
 class DolphinsInTheCity : public AnimalTemplateTest {
