@@ -12,6 +12,7 @@
 #include "ads/admob_manager.h"
 #include "ads/ias_handler.h"
 #include "ads/ias_manager.h"
+#include "content/animals.h"
 #include "content/city/city_plan.h"
 #include "content/confirm_key.h"
 #include "content/controls_menu.h"
@@ -548,6 +549,7 @@ void AssembleGameScene(engine::Scene& scene, const GameConfig& config) {
   BuildOverlays(ui, canvasRoot, h);
   BuildPromoBanners(ui, h);
   AddVehicleTemplates(h);
+  AddAnimalTemplates(h, world);
   // The controls screen goes over everything; the main menu and the pause screen open it.
   ControlsMenu& controls = BuildControlsScreen(ui, canvasRoot);
   ui.Button(*h.MainMenuPanel, "OpenControls", Centered({0, -200}, {260, 56}), "CONTROLS",
