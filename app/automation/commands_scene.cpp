@@ -94,9 +94,16 @@ json Place(State& state, const Args& args) {
   engine::GameObject& object = ObjectAt(state, path);
 
   engine::Transform& t = object.GetTransform();
+  auto* body = object.GetComponent<engine::Rigidbody>();
+  // A kinematic body whose transform is set travels there over the next step, as fast as that
+  // takes, and pushes whatever it meets at that speed. Out of the world and back in, it starts
+  // afresh where it is put.
+  const bool rejoin = body && body->IsKinematic() && body->IsActiveAndEnabled();
+  if (rejoin) body->SetEnabled(false);
   if (rotation) t.SetEulerAngles(*rotation);
   t.SetPosition(position);
-  if (auto* body = object.GetComponent<engine::Rigidbody>()) {
+  if (rejoin) body->SetEnabled(true);
+  if (body) {
     body->SetVelocity(engine::Vec3Zero());
     body->SetAngularVelocity(engine::Vec3Zero());
   }

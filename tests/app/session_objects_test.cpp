@@ -134,6 +134,23 @@ TEST_F(SessionObjectsTest, PlacePutsABodyAtRestThereWithNoGlideFromWhereItWas) {
   ExpectVec(moved["rotation"], 0, 270, 0, "rotation kept");
 }
 
+// A kinematic body whose transform is set is moved there over a step; put far away, that would
+// be 5 km/s, at which it would strike whatever stands at the new place.
+TEST_F(SessionObjectsTest, AKinematicBodyPutFarAwayArrivesThereAtRest) {
+  engine::GameObject& mover = Scene().CreateObject("Mover");
+  mover.AddComponent<engine::BoxCollider>();
+  mover.AddComponent<engine::Rigidbody>().SetKinematic(true);
+  Ask(R"({"cmd":"step","frames":3})");
+
+  Ask(R"({"cmd":"place","path":"Mover","position":[100,0,1]})");
+  for (int frame = 1; frame <= 3; ++frame) {
+    Ask(R"({"cmd":"step","frames":1})");
+    const json moved = Ask(R"({"cmd":"get","path":"Mover"})");
+    ExpectVec(moved["position"], 100, 0, 1, "frame " + std::to_string(frame));
+    EXPECT_NEAR(moved.value("speed", -1.0f), 0, 1e-3f) << "frame " << frame;
+  }
+}
+
 TEST_F(SessionObjectsTest, PlaceEndsTheFallTheCharacterWasIn) {
   engine::GameObject& walker = Scene().CreateObject("Walker");
   auto& character = walker.AddComponent<packages::FirstPersonController>();

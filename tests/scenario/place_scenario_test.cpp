@@ -1,6 +1,7 @@
 // Setting up a situation without the drive there: the player's car put on another road through
-// the automation channel stays where it was put, at rest and on its wheels; the traffic cars,
-// many of one name, each answer a path of their own that reaches that car alone.
+// the automation channel stays where it was put, at rest and on its wheels, and the character
+// stands where it is put; the traffic cars, many of one name, each answer a path of their own
+// that reaches that car alone.
 #include <cmath>
 #include <set>
 #include <string>
@@ -61,6 +62,26 @@ TEST_F(PlaceScenario, ThePlayersCarPutOnTheCoastalRoadStaysThereAtRestAndUpright
   EXPECT_LT(Off(rotation[0]), 2) << "upright: no pitch";
   EXPECT_LT(Off(rotation[2]), 2) << "upright: no roll";
   EXPECT_LT(Off(rotation[1] - 90), 1) << "facing where it was turned";
+}
+
+TEST_F(PlaceScenario, TheCharacterPutOnAnotherRoadStandsThereAndWalksOnFromThere) {
+  StartRide();
+  const std::string character = OnlyPathWithTag("PlayerCollider");
+  const std::vector<float> target = Position("World/RespawnPoint 1");
+  Send({{"cmd", "place"}, {"path", character}, {"position", target}, {"rotation", {0, 0, 0}}});
+  Frames(1);
+  EXPECT_LT(Get(character).value("speed", -1.0f), 0.01f) << "it was put there, it did not run there";
+  Step(1);
+  std::vector<float> at = Position(character);
+  EXPECT_NEAR(at[0], target[0], 0.01f);
+  EXPECT_NEAR(at[1], target[1], 0.05f) << "standing on the road";
+  EXPECT_NEAR(at[2], target[2], 0.01f);
+  Runtime().GetInput().SetAxis("Vertical", 1);
+  Step(1);
+  Runtime().GetInput().SetAxis("Vertical", 0);
+  at = Position(character);
+  EXPECT_GT(at[2] - target[2], 3) << "walking forward from the new place";
+  EXPECT_NEAR(at[1], target[1], 0.2f);
 }
 
 TEST_F(PlaceScenario, EachTrafficCarOfANameHasAPathThatReachesItAlone) {
