@@ -30,6 +30,11 @@ float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 void FirstPersonController::ShotABulletAnim() { ++shotsFired; }
 
+void FirstPersonController::Placed() {
+  verticalSpeed_ = 0;
+  grounded_ = false;
+}
+
 engine::GameObject* FirstPersonController::Camera() const {
   return Object().FindChild("FirstPersonCamera");
 }

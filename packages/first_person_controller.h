@@ -54,6 +54,9 @@ class FirstPersonController : public engine::Component {
   void ShotABulletAnim();
 
   bool IsGrounded() const { return grounded_; }
+  // It was put somewhere by hand: the jump or fall in progress ends, and the next frame looks
+  // for the ground under the new place.
+  void Placed();
   // Metres walked per step: one bob, one footstep.
   float StrideLength() const { return std::max(walkSpeed, 0.1f) / std::max(bobFrequency, 0.1f); }
 

@@ -60,6 +60,9 @@ class Args {
   std::optional<double> OptNumber(std::string_view name) const;
   // A whole number (3 or 3.0); anything else is an error.
   std::optional<std::int64_t> OptInteger(std::string_view name) const;
+  // [x, y, z] of finite numbers that fit a float (positions, Euler degrees).
+  engine::Vec3 Vector(std::string_view name) const;
+  std::optional<engine::Vec3> OptVector(std::string_view name) const;
   // The raw value, or null when the argument is absent.
   const json* Raw(std::string_view name) const;
 
@@ -73,12 +76,13 @@ struct Command {
   Handler handler;
 };
 
-// find, get, tap, press, release, key, pointer, step, state, call
+// find, get, place, tap, press, release, key, pointer, step, state, call
 std::span<const Command> SceneCommands();
 // setting, set_setting, log, ads, sounds, urls, quit
 std::span<const Command> ServiceCommands();
 
-// The object at path (GameObject::Path form); a RequestError when there is none.
+// The object at path (the Scene::Find form, as "find" answers it); a RequestError when there is
+// none.
 engine::GameObject& ObjectAt(State& state, const std::string& path);
 
 // A float as JSON by its shortest decimal form, so 0.7f reads 0.7 and not 0.699999988.

@@ -8,9 +8,11 @@
 #include "app/runner/runtime.h"
 #include "engine/audio/audio.h"
 #include "engine/input/input.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/widgets.h"
+#include "packages/first_person_controller.h"
 
 namespace app::automation {
 
@@ -26,7 +28,7 @@ json ColorJson(const engine::ui::Color& c) {
 
 json PathsJson(const std::vector<engine::GameObject*>& objects) {
   json paths = json::array();
-  for (const engine::GameObject* o : objects) paths.push_back(o->Path());
+  for (const engine::GameObject* o : objects) paths.push_back(o->UniquePath());
   return paths;
 }
 
@@ -59,6 +61,11 @@ json Get(State& state, const Args& args) {
            {"showing", object->Showing()},
            {"position", VecJson(object->GetTransform().Position())},
            {"rotation", VecJson(object->GetTransform().EulerAngles())}};
+  if (const auto* body = object->GetComponent<engine::Rigidbody>()) {
+    const engine::Vec3 velocity = body->Velocity();
+    out["velocity"] = VecJson(velocity);
+    out["speed"] = FloatJson(glm::length(velocity));
+  }
   if (auto* text = object->GetComponent<engine::ui::Text>()) {
     out["text"] = text->GetText();
     out["fontSize"] = text->fontSize;
@@ -75,6 +82,34 @@ json Get(State& state, const Args& args) {
                    {"width", FloatJson(rect.width)},
                    {"height", FloatJson(rect.height)}};
   return out;
+}
+
+// Puts an object at a world pose between frames, as a scenario sets up a situation. A body comes
+// to rest there: setting the transform between steps is a teleport, so an interpolated body is
+// drawn from there on instead of gliding over from where it was.
+json Place(State& state, const Args& args) {
+  const std::string path = args.String("path");
+  const engine::Vec3 position = args.Vector("position");
+  const std::optional<engine::Vec3> rotation = args.OptVector("rotation");
+  engine::GameObject& object = ObjectAt(state, path);
+
+  engine::Transform& t = object.GetTransform();
+  auto* body = object.GetComponent<engine::Rigidbody>();
+  // A kinematic body whose transform is set travels there over the next step, as fast as that
+  // takes, and pushes whatever it meets at that speed. Out of the world and back in, it starts
+  // afresh where it is put.
+  const bool rejoin = body && body->IsKinematic() && body->IsActiveAndEnabled();
+  if (rejoin) body->SetEnabled(false);
+  if (rotation) t.SetEulerAngles(*rotation);
+  t.SetPosition(position);
+  if (rejoin) body->SetEnabled(true);
+  if (body) {
+    body->SetVelocity(engine::Vec3Zero());
+    body->SetAngularVelocity(engine::Vec3Zero());
+  }
+  // The character moves itself each frame; a jump or fall it was in must not carry on here.
+  if (auto* character = object.GetComponent<packages::FirstPersonController>()) character->Placed();
+  return {{"position", VecJson(t.Position())}, {"rotation", VecJson(t.EulerAngles())}};
 }
 
 json Tap(State& state, const Args& args) {
@@ -193,7 +228,7 @@ json StateOf(State& state, const Args&) {
   engine::Scene& scene = state.runtime.GetScene();
   json showing = json::array();
   scene.Walk([&](engine::GameObject& o) {
-    if (o.Showing() && !o.Destroying() && o.GetComponent<engine::ui::Panel>()) showing.push_back(o.Path());
+    if (o.Showing() && !o.Destroying() && o.GetComponent<engine::ui::Panel>()) showing.push_back(o.UniquePath());
   });
   return {{"time", scene.GetTime().time},
           {"timeScale", FloatJson(scene.TimeScale())},
@@ -256,8 +291,9 @@ json Call(State& state, const Args& args) {
 }
 
 const Command kSceneCommands[] = {
-    {"find", Find}, {"get", Get},   {"tap", Tap},         {"press", Press}, {"release", Release},
-    {"key", Key},   {"pointer", Pointer}, {"step", Step}, {"state", StateOf}, {"call", Call},
+    {"find", Find},       {"get", Get},   {"place", Place}, {"tap", Tap},       {"press", Press},
+    {"release", Release}, {"key", Key},   {"pointer", Pointer}, {"step", Step}, {"state", StateOf},
+    {"call", Call},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "app/automation/commands.h"
 #include "app/runner/runtime.h"
@@ -77,6 +78,34 @@ std::optional<std::int64_t> Args::OptInteger(std::string_view name) const {
       return static_cast<std::int64_t>(d);
   }
   WrongKind("a whole number", name, *v);
+}
+
+std::optional<engine::Vec3> Args::OptVector(std::string_view name) const {
+  const json* v = Raw(name);
+  if (!v) return std::nullopt;
+  if (!v->is_array()) WrongKind("an array of 3 numbers [x, y, z]", name, *v);
+  if (v->size() != 3)
+    throw RequestError("argument " + Quoted(name) + " must have 3 numbers [x, y, z], not " +
+                       std::to_string(v->size()));
+  float xyz[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    const json& e = (*v)[i];
+    if (!e.is_number())
+      throw RequestError("element " + std::to_string(i) + " of " + Quoted(name) + " must be a number, not " +
+                         KindOf(e));
+    const double d = e.get<double>();
+    // Beyond a float the cast is undefined; a position that far out is a typo anyway.
+    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max()))
+      throw RequestError("element " + std::to_string(i) + " of " + Quoted(name) +
+                         " must be a finite number that fits a float, not " + e.dump());
+    xyz[i] = static_cast<float>(d);
+  }
+  return engine::Vec3(xyz[0], xyz[1], xyz[2]);
+}
+
+engine::Vec3 Args::Vector(std::string_view name) const {
+  if (auto v = OptVector(name)) return *v;
+  throw RequestError("missing argument " + Quoted(name) + " (an array of 3 numbers [x, y, z])");
 }
 
 engine::GameObject& ObjectAt(State& state, const std::string& path) {

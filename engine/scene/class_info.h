@@ -115,7 +115,16 @@ class ClassBuilder {
     std::tuple<std::optional<detail::Bare<A>>...> converted{detail::FromValue<A>(args[I])...};
     bool ok = (std::get<I>(converted).has_value() && ...);
     if (!ok) {
-      if (error) *error = "argument of the wrong kind";
+      // The first argument that does not fit, by its 0-based place, as a client counts it.
+      std::size_t bad = 0;
+      std::string want;
+      [[maybe_unused]] auto note = [&](bool fits, std::size_t index, std::string expected) {
+        if (!fits && want.empty()) bad = index, want = std::move(expected);
+      };
+      (note(std::get<I>(converted).has_value(), I, detail::ExpectedArgument<A>()), ...);
+      if (error)
+        *error = "argument " + std::to_string(bad) + " must be " + want + ", not " +
+                 DescribeValue(args[bad]);
       return false;
     }
     if constexpr (std::is_void_v<R>) {

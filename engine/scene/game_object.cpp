@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/scene/object_path.h"
 #include "engine/scene/scene.h"
 
 namespace engine {
@@ -71,6 +72,18 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
 std::string GameObject::Path() const {
   if (!parent_) return name_;
   return parent_->Path() + "/" + name_;
+}
+
+std::string GameObject::UniquePath() const {
+  const auto& siblings = parent_ ? parent_->children_ : scene_->roots_;
+  std::size_t before = 0, same = 0;
+  for (const auto& s : siblings) {
+    if (s.get() == this) before = same;
+    if (s->name_ == name_ && (!s->destroying_ || s.get() == this)) ++same;
+  }
+  std::string part = object_path::Escaped(name_);
+  if (same > 1) part += "[" + std::to_string(before) + "]";
+  return parent_ ? parent_->UniquePath() + "/" + part : part;
 }
 
 bool GameObject::IsDescendantOf(const GameObject& ancestor) const {

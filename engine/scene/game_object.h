@@ -50,8 +50,12 @@ class GameObject {
   GameObject* FindChild(std::string_view name) const;  // direct children only
   // Moves this object under parent (nullptr: to the scene root), appended last.
   void SetParent(GameObject* parent, bool worldPositionStays = true);
-  // Names joined by "/" from the root.
+  // Names joined by "/" from the root, as log lines show it.
   std::string Path() const;
+  // The path Scene::Find reads back as this object alone: "Name[n]" where siblings share the
+  // name, names escaped (see object_path.h). An index holds until a sibling of that name before
+  // this one is destroyed or moved away.
+  std::string UniquePath() const;
   bool IsDescendantOf(const GameObject& ancestor) const;
 
   template <class T, class... Args>

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/scene/object_path.h"
 
 namespace engine {
 
@@ -487,21 +488,22 @@ void Scene::Walk(const std::function<void(GameObject&)>& visit) const {
 
 GameObject* Scene::Find(std::string_view path) const {
   const GameObject* current = nullptr;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t slash = path.find('/', start);
-    std::string_view part = path.substr(start, slash == std::string_view::npos ? path.npos : slash - start);
+  object_path::Part part;
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    if (!object_path::ReadPart(path, &pos, &part)) return nullptr;
     const GameObject* found = nullptr;
-    const auto& list = current ? current->children_ : roots_;
-    for (const auto& o : list)
-      if (o->name_ == part && !o->destroying_) {
+    std::size_t skip = part.index;
+    for (const auto& o : current ? current->children_ : roots_) {
+      if (o->name_ != part.name || o->destroying_) continue;
+      if (skip == 0) {
         found = o.get();
         break;
       }
+      --skip;
+    }
     if (!found) return nullptr;
     current = found;
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
   }
   return const_cast<GameObject*>(current);
 }

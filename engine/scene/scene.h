@@ -58,7 +58,9 @@ class Scene {
 
   // --- Finding (hierarchy order: roots in order, depth first, children in order). ---
   const std::vector<std::unique_ptr<GameObject>>& Roots() const { return roots_; }
-  GameObject* Find(std::string_view path) const;  // "Canvas/MainMenuPanel"
+  // "Canvas/MainMenuPanel", "World/Traffic/Car[3]/Body": the form in object_path.h. Objects
+  // being destroyed are skipped, and not counted by an index.
+  GameObject* Find(std::string_view path) const;
   GameObject* FindByName(std::string_view name, bool includeInactive = true) const;
   std::vector<GameObject*> FindAllByName(std::string_view name) const;
   std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;

@@ -149,7 +149,7 @@ TEST_F(SessionTest, BadRequestsAreAnsweredAndTheSessionGoesOn) {
       {R"({"cmd":"call","component":"Nobody","op":"Fly"})", "no component Nobody in the scene"},
       {R"({"cmd":"call","component":"Probe","op":"Clicks","path":"Canvas"})", "'Canvas' has no component Probe"},
       {R"({"cmd":"call","component":"Probe","op":"Add","args":[1]})", "expects 2 argument(s), got 1"},
-      {R"({"cmd":"call","component":"Probe","op":"Add","args":[1,"x"]})", "wrong kind"},
+      {R"({"cmd":"call","component":"Probe","op":"Add","args":[1,"x"]})", "Probe.Add: argument 1 must be a number, not \"x\""},
       {R"({"cmd":"call","component":"Probe","op":"Add","args":5})", "'args' must be an array"},
       {R"({"cmd":"call","component":"Probe","op":"Add","args":[1,null]})", "argument 1 of 'args'"},
       {R"({"cmd":"setting"})", "missing string argument 'key'"},
