@@ -22,8 +22,8 @@ namespace {
 // thousands of times in one go; past this many passes the rest are skipped.
 constexpr int kMaxPassesPerFrame = 16;
 
-float Ease(float u, Interpolation interpolation) {
-  return interpolation == Interpolation::Smooth ? u * u * (3 - 2 * u) : u;
+float Ease(float u, KeyInterpolation interpolation) {
+  return interpolation == KeyInterpolation::Smooth ? u * u * (3 - 2 * u) : u;
 }
 
 Vec3 Blend(Vec3 a, Vec3 b, float u) { return a + (b - a) * u; }
@@ -31,7 +31,7 @@ Quat Blend(Quat a, Quat b, float u) { return Slerp(a, b, u); }
 
 // Keys are sorted by time; before the first and after the last the end keys hold.
 template <class T>
-T SampleKeys(const std::vector<Key<T>>& keys, float time, Interpolation interpolation) {
+T SampleKeys(const std::vector<Key<T>>& keys, float time, KeyInterpolation interpolation) {
   if (time <= keys.front().time) return keys.front().value;
   if (time >= keys.back().time) return keys.back().value;
   auto next = std::upper_bound(keys.begin(), keys.end(), time,
@@ -264,7 +264,7 @@ void Animation::Advance(float seconds) {
 
 void Animation::Sample(float time) {
   const Bound& bound = *current_;
-  const Interpolation how = bound.clip.interpolation;
+  const KeyInterpolation how = bound.clip.interpolation;
   for (std::size_t i = 0; i < bound.clip.tracks.size(); ++i) {
     GameObject* target = bound.targets[i].Get();
     if (!target) continue;

@@ -27,7 +27,9 @@ namespace engine {
 struct OpInfo;
 class Transform;
 
-enum class Interpolation {
+// How keys blend (named apart from the Rigidbody's drawn-pose Interpolation: both headers meet
+// in components that animate a physics body).
+enum class KeyInterpolation {
   Linear,
   Smooth,  // eases in and out of every key (zero slope at the keys)
 };
@@ -66,12 +68,12 @@ struct AnimationEvent {
 
 struct AnimationClip {
   explicit AnimationClip(std::string clipName = "", WrapMode clipWrap = WrapMode::Once,
-                         Interpolation clipInterpolation = Interpolation::Linear)
+                         KeyInterpolation clipInterpolation = KeyInterpolation::Linear)
       : name(std::move(clipName)), wrap(clipWrap), interpolation(clipInterpolation) {}
 
   std::string name;
   WrapMode wrap = WrapMode::Once;
-  Interpolation interpolation = Interpolation::Linear;
+  KeyInterpolation interpolation = KeyInterpolation::Linear;
   float length = 0;  // seconds; 0: the time of the last key or event
   std::vector<AnimationTrack> tracks;
   std::vector<AnimationEvent> events;

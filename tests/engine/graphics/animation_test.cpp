@@ -63,7 +63,7 @@ class AnimationTest : public ::testing::Test {
   ~AnimationTest() override { log::SetStderrEnabled(true); }
 
   // Slides the hinge from x 0 to x 10 over one second.
-  AnimationClip Slide(WrapMode wrap = WrapMode::Once, Interpolation how = Interpolation::Linear) {
+  AnimationClip Slide(WrapMode wrap = WrapMode::Once, KeyInterpolation how = KeyInterpolation::Linear) {
     AnimationClip clip{"Open", wrap, how};
     clip.Track("Hinge").Position(0, {0, 0, 0}).Position(1, {10, 0, 0});
     return clip;
@@ -82,21 +82,21 @@ class AnimationTest : public ::testing::Test {
 
 TEST_F(AnimationTest, PosesBetweenKeysFollowTheInterpolation) {
   struct Case {
-    Interpolation how;
+    KeyInterpolation how;
     float time, x;
   };
   const Case cases[] = {
-      {Interpolation::Linear, 0.25f, 2.5f}, {Interpolation::Linear, 0.5f, 5},
-      {Interpolation::Smooth, 0.25f, 1.5625f}, {Interpolation::Smooth, 0.5f, 5},
-      {Interpolation::Smooth, 0.75f, 8.4375f}, {Interpolation::Linear, 1.0f, 10},
-      {Interpolation::Linear, 3.0f, 10},  // a clip played once holds its last pose
+      {KeyInterpolation::Linear, 0.25f, 2.5f}, {KeyInterpolation::Linear, 0.5f, 5},
+      {KeyInterpolation::Smooth, 0.25f, 1.5625f}, {KeyInterpolation::Smooth, 0.5f, 5},
+      {KeyInterpolation::Smooth, 0.75f, 8.4375f}, {KeyInterpolation::Linear, 1.0f, 10},
+      {KeyInterpolation::Linear, 3.0f, 10},  // a clip played once holds its last pose
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(anim->AddClip(Slide(WrapMode::Once, c.how)));
     anim->Stop();
     anim->Play("Open");
     scene.RunFrame(c.time);
-    EXPECT_NEAR(X(), c.x, 1e-4f) << "at " << c.time << (c.how == Interpolation::Smooth ? " smooth" : " linear");
+    EXPECT_NEAR(X(), c.x, 1e-4f) << "at " << c.time << (c.how == KeyInterpolation::Smooth ? " smooth" : " linear");
   }
 }
 
