@@ -22,6 +22,8 @@ ENGINE_REGISTER(EnemyBehaviour, c) {
   c.Op("FlashOff", &E::FlashOff);
   c.Op("EnemyDamage", &E::EnemyDamage);
   c.Op("EnemyIsDead", &E::EnemyIsDead);
+  c.Op("Health", &E::Health);
+  c.Op("IsDead", &E::IsDead);
 }
 
 ENGINE_REGISTER(Triggered, c) {}

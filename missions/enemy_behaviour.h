@@ -49,6 +49,9 @@ class EnemyBehaviour : public engine::Component {
   // One hit from the player's pistol.
   void EnemyDamage();
   void EnemyIsDead();
+  // For tools and tests (the automation channel reads them by name).
+  int Health() const { return health; }
+  bool IsDead() const { return Dead; }
 
  private:
   bool Play(const char* clip);
