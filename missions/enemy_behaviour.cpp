@@ -28,16 +28,6 @@ ENGINE_REGISTER(EnemyBehaviour, c) {
 
 ENGINE_REGISTER(Triggered, c) {}
 
-namespace {
-
-engine::GameObject& RootOf(engine::GameObject& object) {
-  engine::GameObject* root = &object;
-  while (root->Parent()) root = root->Parent();
-  return *root;
-}
-
-}  // namespace
-
 // ------------------------------------------------------------------ EnemyBehaviour
 
 void EnemyBehaviour::Start() {
@@ -46,7 +36,7 @@ void EnemyBehaviour::Start() {
     if (anim && anim->HasClip(clip)) continue;
     // An authoring fault of the template: the soldier stands, can be shot and counts, but
     // neither moves nor fires. The ride goes on.
-    engine::log::Error("EnemyBehaviour: " + RootOf(Object()).Name() + " (" + Object().Path() +
+    engine::log::Error("EnemyBehaviour: " + Object().Root().Name() + " (" + Object().Path() +
                        ") has no clip \"" + clip + "\"");
     clipsMissing_ = true;
   }
@@ -121,7 +111,7 @@ void EnemyBehaviour::EnemyIsDead() {
   Dead = true;
   if (engine::Collider* box = OwnCollider()) box->SetEnabled(false);
   Play(kDieClip);
-  engine::GameObject& root = RootOf(Object());
+  engine::GameObject& root = Object().Root();
   if (auto* mission = root.GetComponent<MissionHandler>()) {
     mission->EnemyKilledFunc();
   } else {

@@ -42,8 +42,7 @@ void FPSCamera::Update() {
 
   // The bounds move by the root's world rotation read as a quaternion (components in -1..1,
   // so a shift of under a degree), not by its angles.
-  engine::GameObject* root = &Object();
-  while (root->Parent()) root = root->Parent();
+  engine::GameObject* root = &Object().Root();
   const engine::Quat rootRotation = root->GetTransform().Rotation();
   const float a = rootRotation.y, b = rootRotation.x;
   rotationX = ClampAngle(rotationX, MinimumX + a, MaximumX + a);

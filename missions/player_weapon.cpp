@@ -30,12 +30,6 @@ ENGINE_REGISTER(PlayerWeapon, c) {
 
 namespace {
 
-engine::GameObject& RootOf(engine::GameObject& object) {
-  engine::GameObject* root = &object;
-  while (root->Parent()) root = root->Parent();
-  return *root;
-}
-
 // The bird's component belongs to a sibling module; it is reached by its class name and its
 // registered operations.
 engine::Component* BirdOn(const engine::GameObject& root) {
@@ -99,7 +93,7 @@ void PlayerWeapon::Raycasting() {
     return;
   }
   if (CastOn(engine::LayerNames::NameToLayer("AIcar"), hit)) {
-    if (auto* car = RootOf(*hit.object).GetComponent<traffic::AICarHandler>())
+    if (auto* car = hit.object->Root().GetComponent<traffic::AICarHandler>())
       car->OnWeaponAttack(kTrafficDamage);
     Impact(hit);
     return;
@@ -113,7 +107,7 @@ void PlayerWeapon::Raycasting() {
 }
 
 void PlayerWeapon::HitBird(const engine::RaycastHit& hit) {
-  engine::Component* bird = BirdOn(RootOf(*hit.object));
+  engine::Component* bird = BirdOn(hit.object->Root());
   if (!bird) {
     Impact(hit);
     return;
