@@ -1,7 +1,8 @@
-// Templates of the player's vehicles (cars and motorbikes), the on-foot character and the
-// missile, the respawn points, and the motorbike gauges on the HUD.
+// Templates of the player's vehicles (cars and motorbikes), the on-foot character with its
+// pistol and the missile, the respawn points, and the motorbike gauges on the HUD.
 //
-// Every vehicle root carries VehicleEnterExit and its controller, is tagged "Player" and has the
+// Every vehicle root carries VehicleEnterExit, its controller and RunOverEnemies, is tagged
+// "Player" and has the
 // children MachineGun (hidden until a chase mission shows it), LeftSpot and RightSpot (missile
 // launch points). Its "Get Out Position" is made by VehicleEnterExit.
 #include "content/vehicle_templates.h"
@@ -280,25 +281,37 @@ engine::Template MakeCharacterTemplate(game::canvas_handler& h, PistolTemplates 
           }};
 }
 
+// A white body with a red nose and fins, drawn along +z, and its glowing exhaust.
+struct MissileLooks {
+  std::shared_ptr<const engine::Mesh> body, exhaust;
+  std::shared_ptr<const engine::Material> glow;
+};
+
+MissileLooks MakeMissileLooks() {
+  engine::Mesh mesh;
+  const engine::Quat along = engine::AngleAxis(90, Vec3(1, 0, 0));  // y onto z
+  const auto at = [&](float z) {
+    return glm::translate(engine::Mat4(1.0f), Vec3(0, 0, z)) * glm::mat4_cast(along);
+  };
+  engine::MeshBuilder::Merge(
+      mesh, engine::MeshBuilder::Cylinder(0.09f, 0.9f, 8, engine::Hex(0xd9d9d9)), at(0));
+  engine::MeshBuilder::Merge(
+      mesh, engine::MeshBuilder::Cone(0.09f, 0.25f, 8, engine::Hex(0xc62828)), at(0.57f));
+  engine::MeshBuilder::Merge(
+      mesh, engine::MeshBuilder::Box({0.36f, 0.02f, 0.16f}, engine::Hex(0x555555)),
+      glm::translate(engine::Mat4(1.0f), Vec3(0, 0, -0.38f)));
+  return {std::make_shared<const engine::Mesh>(std::move(mesh)),
+          std::make_shared<const engine::Mesh>(
+              engine::MeshBuilder::Sphere(0.08f, 4, 6, engine::White())),
+          GlowMaterial(engine::Hex(0xff9a3c))};
+}
+
 engine::Template MakeMissileTemplate(const engine::Template* explosion) {
-  return {"Missile", [explosion](GameObject& root) {
-            engine::Mesh mesh;
-            const engine::Quat along = engine::AngleAxis(90, Vec3(1, 0, 0));  // y onto z
-            const auto at = [&](float z) {
-              return glm::translate(engine::Mat4(1.0f), Vec3(0, 0, z)) * glm::mat4_cast(along);
-            };
-            engine::MeshBuilder::Merge(
-                mesh, engine::MeshBuilder::Cylinder(0.09f, 0.9f, 8, engine::Hex(0xd9d9d9)), at(0));
-            engine::MeshBuilder::Merge(
-                mesh, engine::MeshBuilder::Cone(0.09f, 0.25f, 8, engine::Hex(0xc62828)), at(0.57f));
-            engine::MeshBuilder::Merge(
-                mesh, engine::MeshBuilder::Box({0.36f, 0.02f, 0.16f}, engine::Hex(0x555555)),
-                glm::translate(engine::Mat4(1.0f), Vec3(0, 0, -0.38f)));
-            root.AddComponent<engine::MeshRenderer>().mesh =
-                std::make_shared<const engine::Mesh>(std::move(mesh));
-            Drawn(root, "Exhaust", Vec3(0, 0, -0.5f),
-                  engine::MeshBuilder::Sphere(0.08f, 4, 6, engine::White()),
-                  GlowMaterial(engine::Hex(0xff9a3c)));
+  // Shared by every copy, so the missiles in flight are drawn together.
+  return {"Missile", [explosion, looks = MakeMissileLooks()](GameObject& root) {
+            root.AddComponent<engine::MeshRenderer>().mesh = looks.body;
+            Child(root, "Exhaust", Vec3(0, 0, -0.5f))
+                .AddComponent<engine::MeshRenderer>(looks.exhaust, looks.glow);
             auto& body = root.AddComponent<engine::Rigidbody>();
             body.SetUseGravity(false);
             body.SetMass(5);
