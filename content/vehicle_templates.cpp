@@ -2,9 +2,8 @@
 // pistol and the missile, the respawn points, and the motorbike gauges on the HUD.
 //
 // Every vehicle root carries VehicleEnterExit, its controller and RunOverEnemies, is tagged
-// "Player" and has the
-// children MachineGun (hidden until a chase mission shows it), LeftSpot and RightSpot (missile
-// launch points). Its "Get Out Position" is made by VehicleEnterExit.
+// "Player" and has the children MachineGun (hidden until a chase mission shows it), LeftSpot and
+// RightSpot (missile launch points). Its "Get Out Position" is made by VehicleEnterExit.
 #include "content/vehicle_templates.h"
 
 #include <array>
