@@ -1,9 +1,9 @@
-// Templates of the player's vehicles (cars and motorbikes), the on-foot character and the
-// missile, the respawn points, and the motorbike gauges on the HUD.
+// Templates of the player's vehicles (cars and motorbikes), the on-foot character with its
+// pistol and the missile, the respawn points, and the motorbike gauges on the HUD.
 //
-// Every vehicle root carries VehicleEnterExit and its controller, is tagged "Player" and has the
-// children MachineGun (hidden until a chase mission shows it), LeftSpot and RightSpot (missile
-// launch points). Its "Get Out Position" is made by VehicleEnterExit.
+// Every vehicle root carries VehicleEnterExit, its controller and RunOverEnemies, is tagged
+// "Player" and has the children MachineGun (hidden until a chase mission shows it), LeftSpot and
+// RightSpot (missile launch points). Its "Get Out Position" is made by VehicleEnterExit.
 #include "content/vehicle_templates.h"
 
 #include <array>
@@ -12,20 +12,31 @@
 #include <vector>
 
 #include "content/city/city_plan.h"
+#include "content/effects.h"
 #include "content/sounds.h"
 #include "content/template_shelf.h"
 #include "content/ui_builder.h"
 #include "content/vehicle_models.h"
 #include "content/world.h"
 #include "engine/core/log.h"
+#include "engine/graphics/animation.h"
+#include "engine/graphics/material.h"
+#include "engine/graphics/mesh.h"
+#include "engine/graphics/mesh_builder.h"
+#include "engine/graphics/mesh_renderer.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/time.h"
 #include "game/bike_gui.h"
 #include "game/canvas_handler.h"
 #include "game/vehicle_enter_exit.h"
+#include "missions/missile_shoot.h"
+#include "missions/player_weapon.h"
+#include "missions/vehicle_run_over.h"
 #include "packages/bike_controller.h"
 #include "packages/car_controller.h"
 #include "packages/first_person_controller.h"
@@ -39,20 +50,18 @@ using engine::ObjectRef;
 using engine::Ref;
 using engine::Vec3;
 
-// Puts `object` and everything below it on `layer`.
-void SetLayerBelow(GameObject& object, int layer) {
-  object.SetLayer(layer);
-  for (std::size_t i = 0; i < object.ChildCount(); ++i) SetLayerBelow(object.Child(i), layer);
-}
-
 // Launch points, on either side of the nose.
 constexpr Vec3 kLeftSpot{-1.0f, 0.8f, 2.0f};
 constexpr Vec3 kRightSpot{1.0f, 0.8f, 2.0f};
 constexpr Vec3 kMachineGun{0, 1.6f, 0.5f};
 constexpr Vec3 kEyeHeight{0, 1.7f, 0};
-// A missile's own flight and hit arrive with the missions; until then it is gone after this
-// long, so the next pair can be fired.
-constexpr double kMissileLifetime = 3;
+// The pistol in view, camera space: low on the right.
+constexpr Vec3 kPistol{0.22f, -0.2f, 0.45f};
+constexpr Vec3 kPistolMuzzle{0, 0.03f, 0.14f};  // pistol space
+constexpr float kFireGunSeconds = 0.35f;  // the pistol's rate of fire: one shot per clip
+// A missile covers 4 m in a physics step. Its collider trails that far behind its nose, so it
+// meets what it passed through during the step instead of flying through thin things.
+constexpr float kMissileReach = missions::MissileShoot::kSpeed * engine::Time::kFixedStep;
 
 // The shell around a vehicle's body, root space.
 struct Shell {
@@ -179,6 +188,8 @@ engine::Template MakeVehicleTemplate(int vehicle, const BikeGauges& gauges) {
               controller.topSpeed = handling.topSpeed;
               controller.maxSteerAngle = handling.steer;
             }
+            // The collision reaction of the game beside the controller's: soldiers run over.
+            root.AddComponent<missions::RunOverEnemies>();
             GameObject& gun = Child(root, "MachineGun", kMachineGun);
             gun.SetActive(false);
             GameObject& left = Child(root, "LeftSpot", kLeftSpot);
@@ -192,9 +203,58 @@ engine::Template MakeVehicleTemplate(int vehicle, const BikeGauges& gauges) {
           }};
 }
 
-engine::Template MakeCharacterTemplate(game::canvas_handler& h) {
-  return {"PlayerCharacter", [&h](GameObject& root) {
+GameObject& Drawn(GameObject& parent, const char* name, Vec3 localPosition, engine::Mesh mesh,
+                  std::shared_ptr<const engine::Material> material = nullptr) {
+  GameObject& part = Child(parent, name, localPosition);
+  part.AddComponent<engine::MeshRenderer>(std::make_shared<const engine::Mesh>(std::move(mesh)),
+                                          std::move(material));
+  return part;
+}
+
+// The pistol in the camera's view with its muzzle flash (hidden) at the barrel's end.
+GameObject& AddPistol(GameObject& camera) {
+  engine::Mesh mesh;
+  const engine::Color steel = engine::Hex(0x2a2a2e);
+  engine::MeshBuilder::Merge(mesh, engine::MeshBuilder::Box({0.05f, 0.06f, 0.24f}, steel),
+                             glm::translate(engine::Mat4(1.0f), Vec3(0, 0.03f, 0.02f)));
+  engine::MeshBuilder::Merge(mesh, engine::MeshBuilder::Box({0.045f, 0.12f, 0.06f}, steel),
+                             glm::translate(engine::Mat4(1.0f), Vec3(0, -0.05f, -0.06f)));
+  GameObject& pistol = Drawn(camera, "Gun", kPistol, std::move(mesh));
+  GameObject& flash = Drawn(pistol, "Flash", kPistolMuzzle,
+                            engine::MeshBuilder::Sphere(0.05f, 4, 6, engine::White()),
+                            GlowMaterial(engine::Hex(0xffd75a)));
+  flash.SetActive(false);
+  return flash;
+}
+
+// "FireGun": the pistol kicks up and settles; the visible bullet leaves as it kicks.
+engine::AnimationClip FireGunClip() {
+  engine::AnimationClip clip(missions::PlayerWeapon::kFireClip, engine::WrapMode::Once,
+                             engine::KeyInterpolation::Smooth);
+  clip.length = kFireGunSeconds;
+  clip.Track("FirstPersonCamera/Gun")
+      .Rotation(0, Vec3(0))
+      .Rotation(0.05f, Vec3(-18, 0, 0))
+      .Rotation(kFireGunSeconds, Vec3(0))
+      .Position(0, kPistol)
+      .Position(0.05f, kPistol + Vec3(0, 0.01f, -0.05f))
+      .Position(kFireGunSeconds, kPistol);
+  clip.Event(0, "newbullet", "PlayerWeapon");
+  return clip;
+}
+
+struct PistolTemplates {
+  const engine::Template* bullet = nullptr;
+  const engine::Template* hit = nullptr;
+};
+
+engine::Template MakeCharacterTemplate(game::canvas_handler& h, PistolTemplates pistol) {
+  return {"PlayerCharacter", [&h, pistol](GameObject& root) {
             root.SetTag("PlayerCollider");
+            // The camera first: the weapon's NormalCamera is the character's child 0.
+            GameObject& camera = Child(root, "FirstPersonCamera", kEyeHeight);
+            AddGameCamera(camera);
+            GameObject& flash = AddPistol(camera);
             auto& walker = root.AddComponent<packages::FirstPersonController>();
             walker.footstepClips = {MakeClip("FootstepLeft"), MakeClip("FootstepRight")};
             AddCharacterModel(root);
@@ -207,8 +267,12 @@ engine::Template MakeCharacterTemplate(game::canvas_handler& h) {
             auto& body = root.AddComponent<engine::Rigidbody>();
             body.SetKinematic(true);
             body.SetUseGravity(false);
-            GameObject& camera = Child(root, "FirstPersonCamera", kEyeHeight);
-            AddGameCamera(camera);
+            auto& weapon = root.AddComponent<missions::PlayerWeapon>();
+            weapon.Flash = ObjectRef(&flash);
+            weapon.BulletTemplate = pistol.bullet;
+            weapon.BulletHitEffect = pistol.hit;
+            // After the weapon: the clip's event is resolved against it.
+            root.AddComponent<engine::Animation>().AddClip(FireGunClip());
             auto& cameraSwitch = root.AddComponent<packages::CharacterCameraSwitch>();
             cameraSwitch.characterCamera = ObjectRef(&camera);
             cameraSwitch.vehicleCamera = h.MainCamera;
@@ -216,13 +280,59 @@ engine::Template MakeCharacterTemplate(game::canvas_handler& h) {
           }};
 }
 
-engine::Template MakeMissileTemplate() {
-  return {"Missile", [](GameObject& root) { root.GetScene().Destroy(root, kMissileLifetime); }};
+// A white body with a red nose and fins, drawn along +z, and its glowing exhaust.
+struct MissileLooks {
+  std::shared_ptr<const engine::Mesh> body, exhaust;
+  std::shared_ptr<const engine::Material> glow;
+};
+
+MissileLooks MakeMissileLooks() {
+  engine::Mesh mesh;
+  const engine::Quat along = engine::AngleAxis(90, Vec3(1, 0, 0));  // y onto z
+  const auto at = [&](float z) {
+    return glm::translate(engine::Mat4(1.0f), Vec3(0, 0, z)) * glm::mat4_cast(along);
+  };
+  engine::MeshBuilder::Merge(
+      mesh, engine::MeshBuilder::Cylinder(0.09f, 0.9f, 8, engine::Hex(0xd9d9d9)), at(0));
+  engine::MeshBuilder::Merge(
+      mesh, engine::MeshBuilder::Cone(0.09f, 0.25f, 8, engine::Hex(0xc62828)), at(0.57f));
+  engine::MeshBuilder::Merge(
+      mesh, engine::MeshBuilder::Box({0.36f, 0.02f, 0.16f}, engine::Hex(0x555555)),
+      glm::translate(engine::Mat4(1.0f), Vec3(0, 0, -0.38f)));
+  return {std::make_shared<const engine::Mesh>(std::move(mesh)),
+          std::make_shared<const engine::Mesh>(
+              engine::MeshBuilder::Sphere(0.08f, 4, 6, engine::White())),
+          GlowMaterial(engine::Hex(0xff9a3c))};
+}
+
+engine::Template MakeMissileTemplate(const engine::Template* explosion) {
+  // Shared by every copy, so the missiles in flight are drawn together.
+  return {"Missile", [explosion, looks = MakeMissileLooks()](GameObject& root) {
+            root.AddComponent<engine::MeshRenderer>().mesh = looks.body;
+            Child(root, "Exhaust", Vec3(0, 0, -0.5f))
+                .AddComponent<engine::MeshRenderer>(looks.exhaust, looks.glow);
+            auto& body = root.AddComponent<engine::Rigidbody>();
+            body.SetUseGravity(false);
+            body.SetMass(5);
+            auto& box = root.AddComponent<engine::BoxCollider>();
+            box.SetSize(Vec3(0.25f, 0.25f, kMissileReach));
+            box.SetCenter(Vec3(0, 0, 0.7f - kMissileReach / 2));
+            root.AddComponent<missions::MissileShoot>().Explosion = explosion;
+            SetLayerBelow(root, kMissileLayer);
+          }};
 }
 
 }  // namespace
 
-void NamePlayerLayer() { engine::LayerNames::SetLayerName(kPlayerLayer, "Player"); }
+void SetLayerBelow(GameObject& object, int layer) {
+  object.SetLayer(layer);
+  for (std::size_t i = 0; i < object.ChildCount(); ++i) SetLayerBelow(object.Child(i), layer);
+}
+
+void NamePlayerLayer() {
+  engine::LayerNames::SetLayerName(kPlayerLayer, "Player");
+  engine::LayerNames::SetLayerName(kMissileLayer, "Missile");
+}
 
 void AddVehicleTemplates(game::canvas_handler& h) {
   NamePlayerLayer();
@@ -233,6 +343,9 @@ void AddVehicleTemplates(game::canvas_handler& h) {
     return;
   }
   TemplateShelf& shelf = ShelfOn(*world);
+  // Missiles leave from the vehicle's nose: they never meet the player's own vehicle.
+  if (engine::PhysicsWorld* physics = scene.GetServices().physics)
+    physics->IgnoreLayerCollision(kMissileLayer, kPlayerLayer);
 
   BikeGauges gauges;
   if (h.BikeControls) gauges = BuildBikeGauges(scene, *h.BikeControls);
@@ -240,8 +353,9 @@ void AddVehicleTemplates(game::canvas_handler& h) {
   h.Player_to_creat.clear();
   for (int vehicle = 0; vehicle < kPlayerVehicles; ++vehicle)
     h.Player_to_creat.push_back(shelf.Add(MakeVehicleTemplate(vehicle, gauges)));
-  h.PlayerTemplate = shelf.Add(MakeCharacterTemplate(h));
-  h.MissileTemplate = shelf.Add(MakeMissileTemplate());
+  h.PlayerTemplate = shelf.Add(
+      MakeCharacterTemplate(h, {&BulletTemplate(*world), &BulletHitTemplate(*world)}));
+  h.MissileTemplate = shelf.Add(MakeMissileTemplate(&ExplosionTemplate(*world)));
 
   // Where the water respawn may put the vehicle back: the city's points on its coastal road,
   // in the plan's order.

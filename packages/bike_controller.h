@@ -39,6 +39,8 @@ class BikeController : public engine::Component {
   // Drag of the bike's body; the game raises it to stop a bike that fell into water or ran dry.
   float bodyDrag = 0;
 
+  // Collisions weaker than this (newtons) cause no reaction of the game, as for the car.
+  float minimumCollisionForce = 5000;
   float motorTorque = 260;       // N*m on the rear wheel at full throttle
   float boostFactor = 1.7f;      // motor torque while shifting
   float reverseFactor = 0.4f;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/input/input.h"
+#include "packages/first_person_weapon.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/services.h"
 #include "engine/scene/time.h"
@@ -28,7 +29,10 @@ constexpr float kMaxFallSpeed = 50;
 float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 }  // namespace
 
-void FirstPersonController::ShotABulletAnim() { ++shotsFired; }
+void FirstPersonController::ShotABulletAnim() {
+  ++shotsFired;
+  if (auto* weapon = Object().GetComponent<FirstPersonWeapon>()) weapon->ShotABulletAnim();
+}
 
 void FirstPersonController::Placed() {
   verticalSpeed_ = 0;
@@ -37,6 +41,17 @@ void FirstPersonController::Placed() {
 
 engine::GameObject* FirstPersonController::Camera() const {
   return Object().FindChild("FirstPersonCamera");
+}
+
+void FirstPersonController::OnEnable() {
+  lookInput_ = engine::Vec2(0, 0);
+  engine::GameObject* camera = Camera();
+  if (!camera) return;
+  // The camera only ever tilts about its right axis: its pitch is the angle of its forward
+  // below the horizontal.
+  const engine::Vec3 forward = camera->GetTransform().LocalRotation() * engine::Vec3Forward();
+  pitch_ = std::clamp(glm::degrees(std::asin(std::clamp(-forward.y, -1.0f, 1.0f))), -maxPitch,
+                      maxPitch);
 }
 
 void FirstPersonController::Start() {
@@ -62,13 +77,20 @@ void FirstPersonController::Update() {
 }
 
 void FirstPersonController::Look(const engine::Input& input) {
-  const float yaw = Finite(input.GetAxis("Mouse X")) * LookSensitivity::horizontal;
+  const engine::Vec2 raw(Finite(input.GetAxis("Mouse X")), Finite(input.GetAxis("Mouse Y")));
+  if (lookSmoothTime > 0) {
+    const float dt = GetTime().deltaTime;
+    lookInput_ += (raw - lookInput_) * (1 - std::exp(-dt / lookSmoothTime));
+  } else {
+    lookInput_ = raw;
+  }
+  const float yaw = lookInput_.x * LookSensitivity::horizontal;
   if (yaw != 0) {
     engine::Transform& t = GetTransform();
     t.SetRotation(engine::AngleAxis(yaw, engine::Vec3Up()) * t.Rotation());
   }
   engine::GameObject* camera = Camera();
-  const float tilt = Finite(input.GetAxis("Mouse Y")) * LookSensitivity::vertical;
+  const float tilt = lookInput_.y * LookSensitivity::vertical;
   if (!camera || tilt == 0) return;
   // Mouse up looks up: a negative turn about the camera's right axis.
   pitch_ = std::clamp(pitch_ - tilt, -maxPitch, maxPitch);

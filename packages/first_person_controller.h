@@ -48,7 +48,9 @@ class FirstPersonController : public engine::Component {
   // often.
   std::vector<engine::ClipRef> footstepClips;
   float footstepVolume = 0.5f;
-  // Shots asked for so far; the weapon's animation, muzzle flash and hit test arrive with it.
+  // Seconds the view takes to catch up with the look input; 0 turns at once.
+  float lookSmoothTime = 0;
+  // Shots asked for so far, fired or not; each goes to the FirstPersonWeapon on the object.
   int shotsFired = 0;
 
   void ShotABulletAnim();
@@ -60,6 +62,9 @@ class FirstPersonController : public engine::Component {
   // Metres walked per step: one bob, one footstep.
   float StrideLength() const { return std::max(walkSpeed, 0.1f) / std::max(bobFrequency, 0.1f); }
 
+  // Shown again (out of a vehicle): the look starts from where the view is now, so it does not
+  // jump.
+  void OnEnable() override;
   void Start() override;
   void Update() override;
 
@@ -78,6 +83,7 @@ class FirstPersonController : public engine::Component {
   bool grounded_ = false;
   float verticalSpeed_ = 0;
   float pitch_ = 0;
+  engine::Vec2 lookInput_{0, 0};  // the smoothed look input
   float stridePhase_ = 0;  // radians through the current step; the bob's phase
   std::size_t nextFoot_ = 0;
   float eyeHeight_ = -1;  // the camera's resting height; < 0 until known

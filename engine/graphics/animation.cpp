@@ -31,27 +31,27 @@ Quat Blend(Quat a, Quat b, float u) { return Slerp(a, b, u); }
 
 // Keys are sorted by time; before the first and after the last the end keys hold.
 template <class T>
-T SampleKeys(const std::vector<Key<T>>& keys, float time, KeyInterpolation interpolation) {
+T SampleKeys(const std::vector<Keyframe<T>>& keys, float time, KeyInterpolation interpolation) {
   if (time <= keys.front().time) return keys.front().value;
   if (time >= keys.back().time) return keys.back().value;
   auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                               [](float t, const Key<T>& k) { return t < k.time; });
-  const Key<T>& b = *next;
-  const Key<T>& a = *(next - 1);
+                               [](float t, const Keyframe<T>& k) { return t < k.time; });
+  const Keyframe<T>& b = *next;
+  const Keyframe<T>& a = *(next - 1);
   const float span = b.time - a.time;
   const float u = span > 0 ? (time - a.time) / span : 1.0f;
   return Blend(a.value, b.value, Ease(u, interpolation));
 }
 
 template <class T>
-bool TimesValid(const std::vector<Key<T>>& keys) {
+bool TimesValid(const std::vector<Keyframe<T>>& keys) {
   return std::all_of(keys.begin(), keys.end(),
-                     [](const Key<T>& k) { return std::isfinite(k.time) && k.time >= 0; });
+                     [](const Keyframe<T>& k) { return std::isfinite(k.time) && k.time >= 0; });
 }
 
 template <class T>
-void SortKeys(std::vector<Key<T>>& keys) {
-  std::stable_sort(keys.begin(), keys.end(), [](const Key<T>& a, const Key<T>& b) { return a.time < b.time; });
+void SortKeys(std::vector<Keyframe<T>>& keys) {
+  std::stable_sort(keys.begin(), keys.end(), [](const Keyframe<T>& a, const Keyframe<T>& b) { return a.time < b.time; });
 }
 
 GameObject* Descendant(GameObject& root, std::string_view path) {

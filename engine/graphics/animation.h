@@ -39,8 +39,10 @@ enum class WrapMode {
   Loop,
 };
 
+// One key of a track (named apart from the input's Key: both headers meet in components that
+// animate and read keys).
 template <class T>
-struct Key {
+struct Keyframe {
   float time;
   T value;
 };
@@ -49,9 +51,9 @@ struct Key {
 // its children joined by "/". A channel without keys is left alone.
 struct AnimationTrack {
   std::string path;
-  std::vector<Key<Vec3>> position;  // local position
-  std::vector<Key<Quat>> rotation;  // local rotation
-  std::vector<Key<Vec3>> scale;     // local scale
+  std::vector<Keyframe<Vec3>> position;  // local position
+  std::vector<Keyframe<Quat>> rotation;  // local rotation
+  std::vector<Keyframe<Vec3>> scale;     // local scale
 
   AnimationTrack& Position(float time, Vec3 value);
   AnimationTrack& Rotation(float time, Vec3 eulerDegrees);

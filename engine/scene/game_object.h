@@ -42,6 +42,12 @@ class GameObject {
   Scene& GetScene() const { return *scene_; }
 
   GameObject* Parent() const { return parent_; }
+  // The top of this object's hierarchy (itself when it has no parent).
+  GameObject& Root() {
+    GameObject* root = this;
+    while (root->parent_) root = root->parent_;
+    return *root;
+  }
   std::size_t ChildCount() const { return children_.size(); }
   GameObject& Child(std::size_t index) const {
     assert(index < children_.size() && "child index outside the object's children");
