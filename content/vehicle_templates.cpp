@@ -63,6 +63,22 @@ constexpr float kFireGunSeconds = 0.35f;  // the pistol's rate of fire: one shot
 // meets what it passed through during the step instead of flying through thin things.
 constexpr float kMissileReach = missions::MissileShoot::kSpeed * engine::Time::kFixedStep;
 
+// The roof gun the chase missions show: a mount, a drum and a long barrel, one mesh for all.
+std::shared_ptr<const engine::Mesh> MachineGunMesh() {
+  static const std::shared_ptr<const engine::Mesh> mesh = [] {
+    engine::Mesh m;
+    const engine::Color steel = engine::Hex(0x303236), dark = engine::Hex(0x1c1d20);
+    engine::MeshBuilder::Merge(m, engine::MeshBuilder::Box({0.35f, 0.12f, 0.35f}, dark),
+                               glm::translate(engine::Mat4(1.0f), Vec3(0, -0.12f, 0)));
+    engine::MeshBuilder::Merge(m, engine::MeshBuilder::Box({0.22f, 0.2f, 0.5f}, steel),
+                               glm::translate(engine::Mat4(1.0f), Vec3(0, 0.04f, 0)));
+    engine::MeshBuilder::Merge(m, engine::MeshBuilder::Box({0.07f, 0.07f, 0.9f}, dark),
+                               glm::translate(engine::Mat4(1.0f), Vec3(0, 0.06f, 0.65f)));
+    return std::make_shared<const engine::Mesh>(std::move(m));
+  }();
+  return mesh;
+}
+
 // The shell around a vehicle's body, root space.
 struct Shell {
   Vec3 size;
@@ -191,6 +207,7 @@ engine::Template MakeVehicleTemplate(int vehicle, const BikeGauges& gauges) {
             // The collision reaction of the game beside the controller's: soldiers run over.
             root.AddComponent<missions::RunOverEnemies>();
             GameObject& gun = Child(root, "MachineGun", kMachineGun);
+            gun.AddComponent<engine::MeshRenderer>(MachineGunMesh(), nullptr);
             gun.SetActive(false);
             GameObject& left = Child(root, "LeftSpot", kLeftSpot);
             GameObject& right = Child(root, "RightSpot", kRightSpot);
