@@ -9,7 +9,7 @@
 #include "../game/ride_fixture.h"
 #include "engine/physics/collider.h"
 #include "missions/mission_handler.h"
-#include "packages/car_controller.h"
+#include "packages/ai_car_controller.h"
 
 namespace missions::testing {
 
@@ -38,7 +38,7 @@ class MissionFixture : public game::testing::RideFixture {
                     s.CreateObject("Startpoint", &first).GetTransform().SetLocalPosition(
                         {0, 0, 50});
                   } else {
-                    first.AddComponent<packages::CarController>();
+                    first.AddComponent<packages::AiCarController>();
                   }
                   s.CreateObject("Enemies", &root);
                   s.CreateObject("BlockerA", &root);
@@ -63,8 +63,8 @@ class MissionFixture : public game::testing::RideFixture {
   engine::GameObject& Mission() { return *h->CurrentMission; }
   MissionHandler& Handler() { return *Mission().GetComponent<MissionHandler>(); }
   engine::GameObject& MissionChild(std::size_t i) { return Mission().Child(i); }
-  packages::CarController& AiCar() {
-    return *MissionChild(0).GetComponent<packages::CarController>();
+  packages::AiCarController& AiCar() {
+    return *MissionChild(0).GetComponent<packages::AiCarController>();
   }
 
   engine::GameObject& Hud() { return *h->Timer_Distance_text_obj; }
