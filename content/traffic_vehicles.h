@@ -23,6 +23,7 @@
 namespace engine {
 class GameObject;
 struct Material;
+class Mesh;
 struct Template;
 }  // namespace engine
 
@@ -52,6 +53,24 @@ class TrafficTemplates final : public engine::Component {
   std::unique_ptr<engine::Template> explosion;
   std::shared_ptr<const engine::Material> burnt;
 };
+
+// How one kind of traffic vehicle looks, for a vehicle that looks like traffic but drives
+// otherwise (a mission's AI car). The meshes are made once per kind and shared. Sizes in metres;
+// the body's box stands on the ground, nose towards +z, its wheels at (+-track, wheelRadius,
+// axleFront or axleRear).
+struct TrafficLook {
+  const char* name;
+  std::shared_ptr<const engine::Mesh> body, wheel, hazards;
+  std::shared_ptr<const engine::Material> paint;
+  float length, width, height;
+  float clearance;  // from the ground to the underside of the body
+  float wheelRadius, wheelWidth;
+  float axleFront, axleRear, track;
+};
+// Kind `index` in the order of CarTemplates (sedans first); an index out of range is logged and
+// answers kind 0.
+const TrafficLook& TrafficCarLook(int index);
+int TrafficKindCount();
 
 // Makes the templates (kept by a TrafficTemplates on `owner`) and gives them to the manager:
 // one CarTemplates record per vehicle, HitParticle, the smoke, fire and explosion templates
