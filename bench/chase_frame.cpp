@@ -7,10 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "app/runner/runtime.h"
+#include "bench/ride_start.h"
 #include "bench/scratch_folder.h"
 #include "content/city/city_plan.h"
 #include "content/mission_car.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kFramesPerSecond = 60;
+using bench::kFramesPerSecond;
 constexpr int kChaseMission = 8;
 constexpr float kFollowGap = 25;  // metres behind the chased car at the start
 
@@ -53,19 +53,14 @@ void BM_ChaseFrame(benchmark::State& state) {
     app::RuntimeOptions options;
     options.dataDir = folder.Path();
     app::Runtime runtime(std::move(options));
-    runtime.Frame();
+    game::canvas_handler* h = bench::StartRideInCar(runtime);
     engine::Scene& scene = runtime.GetScene();
-    engine::GameObject* canvas = scene.Find("Canvas");
-    auto* h = canvas ? canvas->GetComponent<game::canvas_handler>() : nullptr;
     engine::GameObject* world = scene.Find("World");
     const content::city::CityPlan* plan = content::CityPlanOf(scene);
     if (!h || !world || !plan) {
       state.SkipWithError("no game scene");
       return;
     }
-    h->Play(0);
-    for (int i = 0; i < 3 * kFramesPerSecond; ++i) runtime.Frame();  // loading screen over
-    h->EnterExitPlayer();
     for (int i = 0; i < kFramesPerSecond; ++i) runtime.Frame();
     if (traffic::TrafficLaneManager* manager = traffic::TrafficLaneManager::Instance.Get())
       manager->DespawnAllTraffic();
@@ -77,8 +72,7 @@ void BM_ChaseFrame(benchmark::State& state) {
     }
 
     const engine::Template chase{"Chase Mission", [](engine::GameObject& root) {
-                                   content::BuildMissionCar(root, {.enemy = true, .look = 1,
-                                                                   .route = {}});
+                                   content::BuildMissionCar(root, {.enemy = true, .look = 1});
                                    auto& box = root.AddComponent<engine::BoxCollider>();
                                    box.SetSize(engine::Vec3(10));
                                    box.SetTrigger(true);
@@ -106,15 +100,7 @@ void BM_ChaseFrame(benchmark::State& state) {
       runtime.Frame();
     }
 
-    engine::PhysicsWorld& physics = *scene.GetServices().physics;
-    std::chrono::steady_clock::duration inPhysics{};
-    long steps = 0;
-    scene.SetPhysicsStep([&](float dt) {
-      const auto begin = std::chrono::steady_clock::now();
-      physics.Step(scene, dt);
-      inPhysics += std::chrono::steady_clock::now() - begin;
-      ++steps;
-    });
+    const bench::PhysicsStepTimer physics(scene);
     const engine::Vec3 from = chased.GetTransform().Position();
     double gaps = 0;
     long frames = 0;
@@ -124,8 +110,7 @@ void BM_ChaseFrame(benchmark::State& state) {
       gaps += glm::distance(player.Position(), chased.GetTransform().Position());
       ++frames;
     }
-    state.counters["physics_step_us"] =
-        steps ? std::chrono::duration<double, std::micro>(inPhysics).count() / double(steps) : 0;
+    state.counters["physics_step_us"] = physics.MeanMicroseconds();
     state.counters["gap_m"] = frames ? gaps / double(frames) : 0;
     // A chase that stood still would have measured the wrong thing.
     if (glm::distance(chased.GetTransform().Position(), from) < 20)

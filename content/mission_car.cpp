@@ -1,6 +1,7 @@
 // The mission AI car: a traffic car's looks on the car-AI kit, tuned to follow city routes.
 #include "content/mission_car.h"
 
+#include <memory>
 #include <string>
 
 #include "content/traffic_vehicles.h"
@@ -82,11 +83,8 @@ GameObject& BuildMissionCar(GameObject& missionRoot, const MissionCarOptions& op
   GameObject& bodyObj = Child(car, "Body");  // 0
   Draw(bodyObj, look.body, look.paint);
 
-  const Vec3 places[4] = {{-look.track, look.wheelRadius, look.axleFront},
-                          {look.track, look.wheelRadius, look.axleFront},
-                          {-look.track, look.wheelRadius, look.axleRear},
-                          {look.track, look.wheelRadius, look.axleRear}};
-  const char* names[4] = {"FL", "FR", "RL", "RR"};
+  const auto places = look.WheelCentres();
+  const auto& names = kTrafficWheelNames;
   const engine::JointSpring rest;
   GameObject& colliders = Child(car, "WheelColliders");  // 1
   GameObject& drawn = Child(car, "Wheels");               // 2

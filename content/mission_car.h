@@ -26,7 +26,7 @@ struct MissionCarOptions {
   int look = 0;
   // The route it follows outside the mission numbers 5-9 (inside them the tracker takes the
   // scene controller's); may be empty.
-  engine::ObjectRef route;
+  engine::ObjectRef route = {};
 };
 
 // Builds the car as the next child of `missionRoot`; call it first, so that it is child 0.

@@ -271,11 +271,8 @@ void BuildVehicle(GameObject& root, const Kind& k, const KindAssets& a) {
   GameObject& bodyObj = Child(root, "Body");
   Draw(bodyObj, a.body, a.paint);
 
-  const Vec3 places[4] = {{-k.track, k.wheelRadius, k.axleFront},
-                          {k.track, k.wheelRadius, k.axleFront},
-                          {-k.track, k.wheelRadius, k.axleRear},
-                          {k.track, k.wheelRadius, k.axleRear}};
-  const char* names[4] = {"FL", "FR", "RL", "RR"};
+  const auto places = TrafficCarLook(int(&k - kKinds.data())).WheelCentres();
+  const auto& names = kTrafficWheelNames;
   const engine::JointSpring rest;
   auto& handler = root.AddComponent<traffic::AICarHandler>();
   auto& refs = root.AddComponent<traffic::VehicleRefData>();

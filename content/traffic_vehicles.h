@@ -14,10 +14,12 @@
 //     "BurningAudio"        the burning loop, the handler's BurningAudioSource
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/math.h"
 #include "engine/scene/component.h"
 
 namespace engine {
@@ -66,7 +68,16 @@ struct TrafficLook {
   float clearance;  // from the ground to the underside of the body
   float wheelRadius, wheelWidth;
   float axleFront, axleRear, track;
+
+  // The wheels' centres at rest, in the order of kTrafficWheelNames.
+  std::array<engine::Vec3, 4> WheelCentres() const {
+    return {{{-track, wheelRadius, axleFront},
+             {track, wheelRadius, axleFront},
+             {-track, wheelRadius, axleRear},
+             {track, wheelRadius, axleRear}}};
+  }
 };
+inline constexpr const char* kTrafficWheelNames[4] = {"FL", "FR", "RL", "RR"};
 // Kind `index` in the order of CarTemplates (sedans first); an index out of range is logged and
 // answers kind 0.
 const TrafficLook& TrafficCarLook(int index);

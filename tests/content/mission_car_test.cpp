@@ -8,47 +8,28 @@
 #include <string>
 #include <vector>
 
-#include "content/city/city_plan.h"
 #include "content/mission_car.h"
-#include "content/mission_routes.h"
-#include "content/world.h"
-#include "engine/core/log.h"
 #include "engine/graphics/particle_system.h"
-#include "engine/physics/physics_world.h"
-#include "engine/physics/rigidbody.h"
-#include "engine/scene/scene.h"
+#include "mission_city.h"
 #include "missions/car_ai_control.h"
 #include "missions/waypoint_progress_tracker.h"
 #include "packages/ai_car_controller.h"
-#include "packages/waypoint_circuit.h"
 
 namespace content {
 namespace {
 
 using engine::Vec3;
 
-class MissionCarTest : public ::testing::Test {
+class MissionCarTest : public ::testing::Test, public testing::MissionCity {
  protected:
   static constexpr float kFrame = 1.0f / 60;
 
-  MissionCarTest() : scene(engine::Services{.physics = &physics}) {
-    engine::log::SetStderrEnabled(false);
-    engine::AttachPhysics(scene, physics);
-    world = &scene.CreateObject("World");
-    plan = &BuildWorld(*world, scene.CreateObject("Main Camera"), 1);
-    routes = BuildMissionRoutes(*world, *plan);
-  }
-  ~MissionCarTest() override { engine::log::SetStderrEnabled(true); }
-
-  packages::WaypointCircuit& Circuit(int k) {
-    return *routes[std::size_t(k)]->GetComponent<packages::WaypointCircuit>();
-  }
+  MissionCarTest() : MissionCity(1) {}
 
   // A mission copy at the route's start with the car, and the route's triggers when asked.
   engine::GameObject& Launch(int k, float topSpeed, bool triggers = false) {
     engine::GameObject& mission = scene.CreateObject("Mission");
-    car = &BuildMissionCar(mission, {.enemy = false, .look = 0,
-                                     .route = engine::ObjectRef(routes[std::size_t(k)])});
+    car = &BuildMissionCar(mission, {.route = engine::ObjectRef(routes[std::size_t(k)])});
     if (triggers) PlaceMissionTriggers(mission, *routes[std::size_t(k)]);
     const RoutePose start = PoseAlongRoute(Circuit(k), 0);
     mission.GetTransform().SetPosition(start.position);
@@ -76,18 +57,12 @@ class MissionCarTest : public ::testing::Test {
     return gap;
   }
 
-  engine::CaptureLog log;
-  engine::PhysicsWorld physics;
-  engine::Scene scene;
-  engine::GameObject* world = nullptr;
-  const city::CityPlan* plan = nullptr;
-  std::vector<engine::GameObject*> routes;
   engine::GameObject* car = nullptr;
 };
 
 TEST_F(MissionCarTest, TheCarIsChildZeroOnTheDefaultLayerWithItsParts) {
   engine::GameObject& mission = scene.CreateObject("Mission");
-  engine::GameObject& chase = BuildMissionCar(mission, {.enemy = true, .look = 1, .route = {}});
+  engine::GameObject& chase = BuildMissionCar(mission, {.enemy = true, .look = 1});
   EXPECT_EQ(&mission.Child(0), &chase);
   EXPECT_EQ(chase.Tag(), "Enemy");
   EXPECT_EQ(BuildMissionCar(scene.CreateObject("Escort")).Tag(), "Untagged");
@@ -145,7 +120,7 @@ TEST_F(MissionCarTest, AMinuteRoundARouteKeepsToItThroughSeveralIntersections) {
 
 TEST_F(MissionCarTest, TheEscortCarSlowsInItsSlowZonesAndDrivesOnToTheFinish) {
   Launch(1, 80, true);
-  const MissionRouteLayout& layout = *routes[1]->GetComponent<MissionRouteLayout>();
+  const MissionRouteLayout& layout = Layout(1);
   ASSERT_FALSE(layout.slowZones.empty());
   std::vector<float> slowest(layout.slowZones.size(), 1e9f);
   float standing = 0;
@@ -174,7 +149,7 @@ TEST_F(MissionCarTest, TheEscortCarSlowsInItsSlowZonesAndDrivesOnToTheFinish) {
 
 TEST_F(MissionCarTest, TheBlockedRoutesCarWaitsInEachStopZoneUntilItIsGivenATopSpeed) {
   Launch(2, 80, true);
-  const MissionRouteLayout& layout = *routes[2]->GetComponent<MissionRouteLayout>();
+  const MissionRouteLayout& layout = Layout(2);
   ASSERT_EQ(layout.stopZones.size(), 2u);
   for (std::size_t z = 0; z < 2; ++z) {
     SCOPED_TRACE("zone " + std::to_string(z));

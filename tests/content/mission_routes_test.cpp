@@ -9,15 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "content/city/city_plan.h"
-#include "content/mission_routes.h"
-#include "content/world.h"
-#include "engine/core/log.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/physics_world.h"
-#include "engine/scene/scene.h"
-#include "missions/layers.h"
-#include "packages/waypoint_circuit.h"
+#include "mission_city.h"
 
 namespace content {
 namespace {
@@ -47,30 +40,10 @@ float NearestNode(const city::CityPlan& plan, Vec3 p) {
   return best;
 }
 
-class MissionRoutesTest : public ::testing::TestWithParam<std::uint32_t> {
+class MissionRoutesTest : public ::testing::TestWithParam<std::uint32_t>,
+                          public testing::MissionCity {
  protected:
-  MissionRoutesTest() : scene(engine::Services{.physics = &physics}) {
-    engine::log::SetStderrEnabled(false);
-    engine::AttachPhysics(scene, physics);
-    world = &scene.CreateObject("World");
-    plan = &BuildWorld(*world, scene.CreateObject("Main Camera"), GetParam());
-    routes = BuildMissionRoutes(*world, *plan);
-  }
-  ~MissionRoutesTest() override { engine::log::SetStderrEnabled(true); }
-
-  packages::WaypointCircuit& Circuit(int k) {
-    return *routes[std::size_t(k)]->GetComponent<packages::WaypointCircuit>();
-  }
-  MissionRouteLayout& Layout(int k) {
-    return *routes[std::size_t(k)]->GetComponent<MissionRouteLayout>();
-  }
-
-  engine::CaptureLog log;
-  engine::PhysicsWorld physics;
-  engine::Scene scene;
-  engine::GameObject* world = nullptr;
-  const city::CityPlan* plan = nullptr;
-  std::vector<engine::GameObject*> routes;
+  MissionRoutesTest() : MissionCity(GetParam()) {}
 };
 
 TEST_P(MissionRoutesTest, FiveDistinctLoopsKeepToTheRoadsOnTheRightThroughSeveralIntersections) {

@@ -31,28 +31,10 @@ class CarAIControlTest : public MissionFixture {
                             int missionNo = -1) {
     if (!scene) StartRide(kCar);
     h->mission_no = missionNo < 0 ? kind : missionNo;
-    mission_ = {"CarMission", [kind, configuredRoute](engine::GameObject& root) {
-                  content::BuildMissionCar(
-                      root, {.enemy = kind >= 8, .look = 0,
-                             .route = engine::ObjectRef(configuredRoute)});
-                  engine::Scene& s = root.GetScene();
-                  s.CreateObject("Enemies", &root);
-                  s.CreateObject("BlockerA", &root);
-                  s.CreateObject("BlockerB", &root);
-                  auto& box = root.AddComponent<engine::BoxCollider>();
-                  box.SetSize(engine::Vec3(2 * kPlaceHalfSize));
-                  box.SetTrigger(true);
-                  auto& handler = root.AddComponent<MissionHandler>();
-                  handler.ThisMissionNo = kind;
-                  handler.CountDown = 60;
-                }};
-    place_ = PositionOf(h->Player) + Vec3(200, 0, 0);
-    engine::GameObject& copy = scene->Instantiate(mission_, place_, engine::QuatIdentity());
-    h->CurrentMission = engine::ObjectRef(&copy);
-    game::canvas_handler::mission_continue = true;
-    log.Clear();
-    Frame();
-    return *copy.GetComponent<MissionHandler>();
+    return Launch({.kind = kind, .buildCar = [kind, configuredRoute](engine::GameObject& root) {
+                     content::BuildMissionCar(
+                         root, {.enemy = kind >= 8, .route = engine::ObjectRef(configuredRoute)});
+                   }});
   }
 
   engine::GameObject& Car() { return MissionChild(0); }
