@@ -12,7 +12,9 @@
 //   2 "Wheels"          the drawn wheels, in the same order
 //   3 "HazardLights"
 //   4 "DamageEffect"    smoke and fire, hidden: what a hit shows
-//   5 "AICar Waypoint Target"  the point the tracker moves along the route
+//   5 "AICar Waypoint Target"  the point the tracker moves along the route; at the car's start
+//                              the tracker moves it beside the car, as the mission root's last
+//                              child, so that it does not ride along with the car
 #pragma once
 
 #include "engine/scene/game_object.h"

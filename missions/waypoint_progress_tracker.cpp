@@ -26,6 +26,9 @@ void WaypointProgressTracker::Start() {
     target = &made;
     ownTarget_ = &made;
   }
+  // A target below the car would ride along with it: it goes beside the car, so that it stays
+  // where the tracker puts it (and where it is, should the route give nothing).
+  if (target->IsDescendantOf(Object())) target->SetParent(Object().Parent(), true);
   Reset();
 }
 

@@ -6,7 +6,8 @@
 //
 // Smooth progress keeps the target `lookAheadForTargetOffset` (plus a share of the speed) ahead
 // of the car's progress along the route, facing the way the route goes further on; point to
-// point puts the target on one waypoint after the other as the car comes near each.
+// point puts the target on one waypoint after the other as the car comes near each. A target
+// built below the car is moved beside it (under the car's parent) at the start.
 #pragma once
 
 #include "engine/core/math.h"

@@ -83,6 +83,10 @@ TEST_F(MissionCarTest, TheCarIsChildZeroOnTheDefaultLayerWithItsParts) {
   EXPECT_EQ(ai.m_Target.Get(), &chase.Child(5));
   EXPECT_EQ(tracker.target.Get(), &chase.Child(5));
   EXPECT_NE(chase.GetComponent<packages::AiCarController>(), nullptr);
+  Frames(1);  // started: the target leaves the car for the mission root
+  EXPECT_EQ(chase.ChildCount(), 5u);
+  EXPECT_EQ(ai.m_Target->Parent(), &mission);
+  EXPECT_EQ(&mission.Child(0), &chase);
 
   BuildMissionCar(mission);
   EXPECT_TRUE(log.Contains("content: mission 'Mission' already has children; its AI car is not child 0"));

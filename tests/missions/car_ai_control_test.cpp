@@ -246,6 +246,22 @@ TEST_F(CarAIControlTest, TheDrivingStepBrakesForItsConditionAndSteersTowardsTheT
   }
 }
 
+TEST_F(CarAIControlTest, TheDriverAndTheTrackerAnswerByName) {
+  LaunchCar(8);
+  engine::Value result;
+  ASSERT_TRUE(Driver().CallOp("TopSpeed", {}, &result));
+  EXPECT_EQ(std::get<double>(result), 120.0);
+  ASSERT_TRUE(Driver().CallOp("Driving", {}, &result));
+  EXPECT_EQ(std::get<bool>(result), true);
+  ASSERT_TRUE(Driver().CallOp("CurrentSpeed", {}, &result));
+  EXPECT_EQ(std::get<double>(result), 0.0);
+  ASSERT_TRUE(Tracker().CallOp("ProgressDistance", {}, &result));
+  ASSERT_TRUE(Tracker().CallOp("Reset"));
+  const engine::Value zero[] = {engine::Value(0.0)};
+  ASSERT_TRUE(AiCar().CallOp("SetTopSpeed", zero));
+  EXPECT_EQ(AiCar().topSpeed, 0.0f);
+}
+
 // ------------------------------------------------------------------ the route tracker
 
 TEST_F(CarAIControlTest, TheTrackerTakesTheRouteOfTheMissionNumberInPlay) {
@@ -267,7 +283,10 @@ TEST_F(CarAIControlTest, TheTrackerTakesTheRouteOfTheMissionNumberInPlay) {
     LaunchCar(8, &configured, c.missionNo);
     ASSERT_TRUE(Tracker().circuit);
     EXPECT_EQ(&Tracker().circuit->Object(), c.route);
-    EXPECT_EQ(Tracker().target.Get(), &Car().Child(5));
+    // Built on the car, moved beside it: the mission's last child.
+    EXPECT_EQ(Tracker().target.Get(), &Mission().Child(Mission().ChildCount() - 1));
+    EXPECT_EQ(Tracker().target.Get(), Driver().m_Target.Get());
+    EXPECT_EQ(Car().ChildCount(), 5u);
     scene->DestroyImmediate(Mission());
   }
 
@@ -285,6 +304,8 @@ TEST_F(CarAIControlTest, TheTargetRunsAheadOfTheCarAndARouteTooShortIsLoggedOnce
   route.GetComponent<packages::WaypointCircuit>()->smoothRoute = false;
   LaunchCar(8, &route, 0);
   WaypointProgressTracker& tracker = Tracker();
+  // The car stands far from the origin: its first frame measures no speed from there.
+  EXPECT_LT(tracker.speed, 1.0f);
   // The car a little way along the route: the progress catches up, the target runs ahead.
   Car().GetTransform().SetPosition(Vec3(30, 0, 0));
   tracker.Reset();
