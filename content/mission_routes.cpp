@@ -194,7 +194,8 @@ GameObject& BuildRoute(GameObject& parent, const CityPlan& plan, const RouteSpec
     engine::log::Error("content: route '" + spec.name + "' finds no loop of roads in the city");
   for (std::size_t k = 0; k < points.size(); ++k) {
     GameObject& waypoint = scene.CreateObject("Waypoint " + std::to_string(k), &route);
-    const Vec3 ahead = points[(k + 1) % points.size()] - points[(k + points.size() - 1) % points.size()];
+    const std::size_t n = points.size();
+    const Vec3 ahead = points[(k + 1) % n] - points[(k + n - 1) % n];
     waypoint.GetTransform().SetPosition(points[k]);
     waypoint.GetTransform().SetRotation(engine::LookRotation(ahead));
   }
@@ -295,7 +296,8 @@ MissionRouteLayout& EscortLayout(GameObject& route, const CityPlan& plan) {
   for (float j : JunctionsAlong(circuit, plan)) {
     // Clear of the start, and a slow zone's length before the turning paths begin.
     const float zone = j - kLaneEnd - 6 - kSlowZoneSize.z * 0.5f;
-    if (layout.slowZones.size() < 3 && zone > 40 && zone < finish - 40 && GoesStraightOn(circuit, j))
+    if (layout.slowZones.size() < 3 && zone > 40 && zone < finish - 40 &&
+        GoesStraightOn(circuit, j))
       layout.slowZones.push_back(zone);
   }
   layout.finish = finish;

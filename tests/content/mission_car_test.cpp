@@ -41,7 +41,9 @@ class MissionCarTest : public ::testing::Test, public testing::MissionCity {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) scene.RunFrame(kFrame);
   }
-  packages::AiCarController& Controller() { return *car->GetComponent<packages::AiCarController>(); }
+  packages::AiCarController& Controller() {
+    return *car->GetComponent<packages::AiCarController>();
+  }
   missions::CarAIControl& Driver() { return *car->GetComponent<missions::CarAIControl>(); }
   missions::WaypointProgressTracker& Tracker() {
     return *car->GetComponent<missions::WaypointProgressTracker>();
@@ -89,7 +91,8 @@ TEST_F(MissionCarTest, TheCarIsChildZeroOnTheDefaultLayerWithItsParts) {
   EXPECT_EQ(&mission.Child(0), &chase);
 
   BuildMissionCar(mission);
-  EXPECT_TRUE(log.Contains("content: mission 'Mission' already has children; its AI car is not child 0"));
+  EXPECT_TRUE(
+      log.Contains("content: mission 'Mission' already has children; its AI car is not child 0"));
 }
 
 TEST_F(MissionCarTest, AMinuteRoundARouteKeepsToItThroughSeveralIntersections) {

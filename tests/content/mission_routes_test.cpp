@@ -166,7 +166,8 @@ TEST_P(MissionRoutesTest, TriggersStandOnTheirRouteWhereverTheirMissionCopyIsPut
   engine::GameObject& stranger = scene.CreateObject("NotARoute");
   PlaceMissionTriggers(mission, stranger);
   EXPECT_EQ(mission.ChildCount(), 3u);
-  EXPECT_TRUE(log.Contains("content: 'NotARoute' is no mission route; mission 'Mission' gets no triggers"));
+  EXPECT_TRUE(
+      log.Contains("content: 'NotARoute' is no mission route; mission 'Mission' gets no triggers"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MissionRoutesTest, ::testing::Values(1u, 7u, 42u, 20240u));

@@ -217,7 +217,8 @@ TEST_F(CarAIControlTest, TheDrivingStepBrakesForItsConditionAndSteersTowardsTheT
            {"never brakes", BC::NeverBrake, {0, 0, 20}, 90, 72, 1, 0, 0},
            {"near target", BC::TargetDistance, {0, 0, 20}, 0, 72, 0, 1, 0},
            {"far target", BC::TargetDistance, {0, 0, 150}, 0, 72, 1, 0, 0},
-           {"a little too fast", BC::TargetDistance, {0, 0, 90}, 0, ninetyMetres + 0.5f, 0, 0.5f, 0},
+           {"a little too fast", BC::TargetDistance, {0, 0, 90}, 0, ninetyMetres + 0.5f, 0, 0.5f,
+            0},
            {"heading along", BC::TargetDirectionDifference, {0, 0, 20}, 10, 72, 1, 0, 0},
            {"heading away", BC::TargetDirectionDifference, {0, 0, 20}, 90, 72, 0, 1, 0},
            {"to the right", BC::NeverBrake, {10, 0, 10}, 0, 0, 1, 0, 1},
@@ -319,8 +320,9 @@ TEST_F(CarAIControlTest, TheTargetRunsAheadOfTheCarAndARouteTooShortIsLoggedOnce
   engine::GameObject& stub = TestRoute("Stub", 1);
   LaunchCar(8, &stub, 0);
   Frames(30);
-  const std::string line = "WaypointProgressTracker '" + Car().Path() +
-                           "': route 'Stub' has fewer than two waypoints; the target stays where it is";
+  const std::string line =
+      "WaypointProgressTracker '" + Car().Path() +
+      "': route 'Stub' has fewer than two waypoints; the target stays where it is";
   EXPECT_EQ(log.Count(line), 1);
   EXPECT_TRUE(Driver().Enabled()) << "the ride goes on";
 }

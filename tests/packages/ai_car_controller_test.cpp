@@ -175,7 +175,8 @@ TEST_F(AiCarControllerTest, InputsAreClampedToTheirRangesAndANaNCountsAsNothing)
   for (const Case& c : std::vector<Case>{{{-3, 2, -5, 4}, {-1, 1, 1, 1}},
                                          {{0.5f, -1, 0.5f, -1}, {0.5f, 0, 0, 0}},
                                          {{nan, nan, nan, nan}, {0, 0, 0, 0}},
-                                         {{0.25f, 0.5f, -0.5f, 0.75f}, {0.25f, 0.5f, 0.5f, 0.75f}}}) {
+                                         {{0.25f, 0.5f, -0.5f, 0.75f},
+                                          {0.25f, 0.5f, 0.5f, 0.75f}}}) {
     controller->Move(c.in[0], c.in[1], c.in[2], c.in[3]);
     EXPECT_EQ(controller->Steering(), c.out[0]);
     EXPECT_EQ(controller->Accel(), c.out[1]);
