@@ -265,6 +265,19 @@ TEST_F(CarAIControlTest, TheDriverAndTheTrackerAnswerByName) {
 
 // ------------------------------------------------------------------ the route tracker
 
+TEST_F(CarAIControlTest, ATargetTheTrackerMakesForItselfGoesWithIt) {
+  StartRide(kCar);
+  engine::GameObject& car = scene->CreateObject("Lone Car");
+  car.AddComponent<WaypointProgressTracker>();
+  Frame();
+  engine::GameObject* made = scene->FindByName("Lone Car Waypoint Target");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(car.GetComponent<WaypointProgressTracker>()->target.Get(), made);
+  scene->Destroy(car);
+  Frames(2);
+  EXPECT_EQ(scene->FindByName("Lone Car Waypoint Target"), nullptr);
+}
+
 TEST_F(CarAIControlTest, TheTrackerTakesTheRouteOfTheMissionNumberInPlay) {
   StartRide(kCar);
   engine::GameObject& configured = TestRoute("Configured");
