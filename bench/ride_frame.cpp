@@ -7,9 +7,9 @@
 // constructing the runtime to its first main-menu frame.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 
 #include "app/runner/runtime.h"
+#include "bench/ride_start.h"
 #include "bench/scratch_folder.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kFramesPerSecond = 60;
+using bench::kFramesPerSecond;
 
 void BM_RideFrame(benchmark::State& state) {
   engine::log::SetStderrEnabled(false);
@@ -29,16 +29,11 @@ void BM_RideFrame(benchmark::State& state) {
     app::RuntimeOptions options;
     options.dataDir = folder.Path();
     app::Runtime runtime(std::move(options));
-    runtime.Frame();
-    engine::GameObject* canvas = runtime.GetScene().Find("Canvas");
-    auto* h = canvas ? canvas->GetComponent<game::canvas_handler>() : nullptr;
+    game::canvas_handler* h = bench::StartRideInCar(runtime);
     if (!h) {
       state.SkipWithError("no canvas_handler in the scene");
       return;
     }
-    h->Play(0);
-    for (int i = 0; i < 3 * kFramesPerSecond; ++i) runtime.Frame();  // loading screen over
-    h->EnterExitPlayer();
     runtime.GetInput().SetAxis("Vertical", 1);
     for (int i = 0; i < kFramesPerSecond; ++i) runtime.Frame();  // rolling
 
@@ -48,20 +43,11 @@ void BM_RideFrame(benchmark::State& state) {
     }
     // The same step the runtime attached, timed.
     engine::Scene& scene = runtime.GetScene();
-    engine::PhysicsWorld& physics = *scene.GetServices().physics;
-    std::chrono::steady_clock::duration inPhysics{};
-    long steps = 0;
-    scene.SetPhysicsStep([&](float dt) {
-      const auto begin = std::chrono::steady_clock::now();
-      physics.Step(scene, dt);
-      inPhysics += std::chrono::steady_clock::now() - begin;
-      ++steps;
-    });
+    const bench::PhysicsStepTimer physics(scene);
 
     const engine::Vec3 start = h->PlayerCar->GetTransform().Position();
     for (auto _ : state) runtime.Frame();
-    state.counters["physics_step_us"] =
-        steps ? std::chrono::duration<double, std::micro>(inPhysics).count() / double(steps) : 0;
+    state.counters["physics_step_us"] = physics.MeanMicroseconds();
     runtime.GetInput().SetAxis("Vertical", 0);
     // A ride that stood still would have measured the wrong thing.
     if (h->PlayerCar->GetTransform().Position().z - start.z < 10)

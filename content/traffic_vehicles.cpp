@@ -3,9 +3,11 @@
 #include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "content/sounds.h"
 #include "engine/audio/audio.h"
+#include "engine/core/log.h"
 #include "engine/graphics/material.h"
 #include "engine/graphics/mesh.h"
 #include "engine/graphics/mesh_builder.h"
@@ -269,11 +271,8 @@ void BuildVehicle(GameObject& root, const Kind& k, const KindAssets& a) {
   GameObject& bodyObj = Child(root, "Body");
   Draw(bodyObj, a.body, a.paint);
 
-  const Vec3 places[4] = {{-k.track, k.wheelRadius, k.axleFront},
-                          {k.track, k.wheelRadius, k.axleFront},
-                          {-k.track, k.wheelRadius, k.axleRear},
-                          {k.track, k.wheelRadius, k.axleRear}};
-  const char* names[4] = {"FL", "FR", "RL", "RR"};
+  const auto places = TrafficCarLook(int(&k - kKinds.data())).WheelCentres();
+  const auto& names = kTrafficWheelNames;
   const engine::JointSpring rest;
   auto& handler = root.AddComponent<traffic::AICarHandler>();
   auto& refs = root.AddComponent<traffic::VehicleRefData>();
@@ -323,6 +322,27 @@ engine::Template EffectTemplate(std::string name, void (*build)(GameObject&)) {
 
 }  // namespace
 
+int TrafficKindCount() { return int(kKinds.size()); }
+
+const TrafficLook& TrafficCarLook(int index) {
+  static std::vector<std::unique_ptr<TrafficLook>> looks(kKinds.size());
+  if (index < 0 || index >= TrafficKindCount()) {
+    engine::log::Error("content: no traffic kind " + std::to_string(index) + "; kind 0 instead");
+    index = 0;
+  }
+  std::unique_ptr<TrafficLook>& look = looks[std::size_t(index)];
+  if (!look) {
+    const Kind& k = kKinds[std::size_t(index)];
+    look = std::make_unique<TrafficLook>(TrafficLook{
+        k.name, std::make_shared<const Mesh>(BodyMesh(k)),
+        std::make_shared<const Mesh>(WheelMesh(k.wheelRadius)),
+        std::make_shared<const Mesh>(HazardMesh(k, Hex(0x8a4a12))),
+        engine::MakeMaterial(engine::White(), "TrafficPaint"), k.length, k.width, k.height,
+        kClearance, k.wheelRadius, kWheelWidth, k.axleFront, k.axleRear, k.track});
+  }
+  return *look;
+}
+
 TrafficTemplates& AddTrafficVehicles(traffic::TrafficLaneManager& manager, GameObject& owner) {
   NameTrafficLayer();
   auto& shelf = owner.AddComponent<TrafficTemplates>();
@@ -336,10 +356,11 @@ TrafficTemplates& AddTrafficVehicles(traffic::TrafficLaneManager& manager, GameO
   lamp->unlit = true;
 
   for (const Kind& kind : kKinds) {
+    const TrafficLook& look = TrafficCarLook(int(&kind - kKinds.data()));
     KindAssets assets;
-    assets.body = std::make_shared<const Mesh>(BodyMesh(kind));
-    assets.wheel = std::make_shared<const Mesh>(WheelMesh(kind.wheelRadius));
-    assets.hazardsOff = std::make_shared<const Mesh>(HazardMesh(kind, Hex(0x8a4a12)));
+    assets.body = look.body;
+    assets.wheel = look.wheel;
+    assets.hazardsOff = look.hazards;
     assets.hazardsOn = std::make_shared<const Mesh>(HazardMesh(kind, engine::White()));
     assets.paint = paint;
     assets.lamp = lamp;

@@ -14,15 +14,18 @@
 //     "BurningAudio"        the burning loop, the handler's BurningAudioSource
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/math.h"
 #include "engine/scene/component.h"
 
 namespace engine {
 class GameObject;
 struct Material;
+class Mesh;
 struct Template;
 }  // namespace engine
 
@@ -52,6 +55,33 @@ class TrafficTemplates final : public engine::Component {
   std::unique_ptr<engine::Template> explosion;
   std::shared_ptr<const engine::Material> burnt;
 };
+
+// How one kind of traffic vehicle looks, for a vehicle that looks like traffic but drives
+// otherwise (a mission's AI car). The meshes are made once per kind and shared. Sizes in metres;
+// the body's box stands on the ground, nose towards +z, its wheels at (+-track, wheelRadius,
+// axleFront or axleRear).
+struct TrafficLook {
+  const char* name;
+  std::shared_ptr<const engine::Mesh> body, wheel, hazards;
+  std::shared_ptr<const engine::Material> paint;
+  float length, width, height;
+  float clearance;  // from the ground to the underside of the body
+  float wheelRadius, wheelWidth;
+  float axleFront, axleRear, track;
+
+  // The wheels' centres at rest, in the order of kTrafficWheelNames.
+  std::array<engine::Vec3, 4> WheelCentres() const {
+    return {{{-track, wheelRadius, axleFront},
+             {track, wheelRadius, axleFront},
+             {-track, wheelRadius, axleRear},
+             {track, wheelRadius, axleRear}}};
+  }
+};
+inline constexpr const char* kTrafficWheelNames[4] = {"FL", "FR", "RL", "RR"};
+// Kind `index` in the order of CarTemplates (sedans first); an index out of range is logged and
+// answers kind 0.
+const TrafficLook& TrafficCarLook(int index);
+int TrafficKindCount();
 
 // Makes the templates (kept by a TrafficTemplates on `owner`) and gives them to the manager:
 // one CarTemplates record per vehicle, HitParticle, the smoke, fire and explosion templates

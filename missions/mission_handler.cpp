@@ -11,7 +11,7 @@
 #include "engine/ui/widgets.h"
 #include "game/canvas_handler.h"
 #include "game/vehicle_enter_exit.h"
-#include "packages/car_controller.h"
+#include "packages/ai_car_controller.h"
 
 namespace missions {
 
@@ -279,7 +279,7 @@ void MissionHandler::ShowCount() {
 
 void MissionHandler::SetAiCarTopSpeed(float speed) {
   if (!AICar) return;
-  if (auto* car = AICar->GetComponent<packages::CarController>()) car->topSpeed = speed;
+  if (auto* car = AICar->GetComponent<packages::AiCarController>()) car->topSpeed = speed;
 }
 
 void MissionHandler::HideChild(std::size_t index) {

@@ -81,6 +81,11 @@ float RoundHalfEven(float v);  // -0.5 -> -0
 int FloorToInt(float v);
 int CeilToInt(float v);
 
+// Smooth 2D gradient noise in [0, 1], 0.5 at every integer lattice point; the same on every
+// platform (a fixed permutation, no random source). Steering and throttle wander sample it
+// along one axis with a per-car seed on the other.
+float PerlinNoise(float x, float y);
+
 // --- Vectors ----------------------------------------------------------------------------------
 
 float Distance(Vec3 a, Vec3 b);

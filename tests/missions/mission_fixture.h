@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "../game/ride_fixture.h"
 #include "engine/physics/collider.h"
 #include "missions/mission_handler.h"
-#include "packages/car_controller.h"
+#include "packages/ai_car_controller.h"
 
 namespace missions::testing {
 
@@ -17,6 +18,8 @@ struct MissionSetup {
   int kind = 0;
   int countDown = 60;
   int totalEnemy = 8;
+  // Builds child 0 of a car kind (5-9) in place of a bare kit controller.
+  std::function<void(engine::GameObject& root)> buildCar = nullptr;
 };
 
 class MissionFixture : public game::testing::RideFixture {
@@ -33,12 +36,15 @@ class MissionFixture : public game::testing::RideFixture {
     }
     mission_ = {"TestMission", [setup](engine::GameObject& root) {
                   engine::Scene& s = root.GetScene();
-                  engine::GameObject& first = s.CreateObject("First", &root);
-                  if (setup.kind <= 4) {
-                    s.CreateObject("Startpoint", &first).GetTransform().SetLocalPosition(
-                        {0, 0, 50});
+                  if (setup.kind > 4 && setup.buildCar) {
+                    setup.buildCar(root);
                   } else {
-                    first.AddComponent<packages::CarController>();
+                    engine::GameObject& first = s.CreateObject("First", &root);
+                    if (setup.kind <= 4)
+                      s.CreateObject("Startpoint", &first).GetTransform().SetLocalPosition(
+                          {0, 0, 50});
+                    else
+                      first.AddComponent<packages::AiCarController>();
                   }
                   s.CreateObject("Enemies", &root);
                   s.CreateObject("BlockerA", &root);
@@ -63,8 +69,8 @@ class MissionFixture : public game::testing::RideFixture {
   engine::GameObject& Mission() { return *h->CurrentMission; }
   MissionHandler& Handler() { return *Mission().GetComponent<MissionHandler>(); }
   engine::GameObject& MissionChild(std::size_t i) { return Mission().Child(i); }
-  packages::CarController& AiCar() {
-    return *MissionChild(0).GetComponent<packages::CarController>();
+  packages::AiCarController& AiCar() {
+    return *MissionChild(0).GetComponent<packages::AiCarController>();
   }
 
   engine::GameObject& Hud() { return *h->Timer_Distance_text_obj; }

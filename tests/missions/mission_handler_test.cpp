@@ -33,7 +33,7 @@ TEST_F(MissionHandlerTest, CarKindsHideTheCounterAndOnlyTheChasesArmTheVehicle) 
     float topSpeed;  // the car controller's own default unless the kind stops it
     bool weapons;
   };
-  const float untouched = packages::CarController().topSpeed;
+  const float untouched = packages::AiCarController().topSpeed;
   for (const Case& c : std::vector<Case>{{5, false, untouched, false},
                                          {6, false, untouched, false},
                                          {7, true, 0, false},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -288,6 +289,36 @@ TEST(Vectors, ProjectOnPlaneRemovesTheNormalPart) {
   EXPECT_TRUE(VecNear(ProjectOnPlane({1, 2, 3}, Vec3Zero()), {1, 2, 3}));
   EXPECT_FLOAT_EQ(Distance({1, 2, 3}, {1, 5, 7}), 5.0f);
   EXPECT_TRUE(VecNear(SafeNormalize(Vec3Zero()), Vec3Zero()));
+}
+
+
+// --- Noise ------------------------------------------------------------------------------------
+
+TEST(PerlinNoise, StaysInZeroToOneIsHalfOnTheLatticeAndMovesSmoothly) {
+  float lowest = 1, highest = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const float x = float(i) * 0.0137f - 20, y = float(i % 97) * 1.31f;
+    const float n = PerlinNoise(x, y);
+    ASSERT_GE(n, 0.0f);
+    ASSERT_LE(n, 1.0f);
+    lowest = std::min(lowest, n);
+    highest = std::max(highest, n);
+    // A step of a hundredth moves the value by little: no jumps at the lattice lines.
+    EXPECT_LT(std::abs(PerlinNoise(x + 0.01f, y) - n), 0.05f) << x << ", " << y;
+  }
+  EXPECT_LT(lowest, 0.3f) << "it wanders, not a constant";
+  EXPECT_GT(highest, 0.7f);
+  for (float x : {0.0f, 3.0f, -7.0f, 255.0f, 1e6f}) EXPECT_FLOAT_EQ(PerlinNoise(x, 42), 0.5f);
+}
+
+TEST(PerlinNoise, TheSameInputGivesTheSameValueAndBadInputIsHarmless) {
+  EXPECT_EQ(PerlinNoise(1.25f, 37.5f), PerlinNoise(1.25f, 37.5f));
+  EXPECT_NE(PerlinNoise(1.25f, 37.5f), PerlinNoise(1.25f, 63.5f)) << "the seed axis matters";
+  EXPECT_EQ(PerlinNoise(std::numeric_limits<float>::quiet_NaN(), 1), 0.5f);
+  EXPECT_EQ(PerlinNoise(1, std::numeric_limits<float>::infinity()), 0.5f);
+  const float far = PerlinNoise(-3e9f, 5e9f);
+  EXPECT_GE(far, 0.0f);
+  EXPECT_LE(far, 1.0f);
 }
 
 }  // namespace
