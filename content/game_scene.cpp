@@ -17,6 +17,7 @@
 #include "content/confirm_key.h"
 #include "content/controls_menu.h"
 #include "content/loading_progress.h"
+#include "content/mission_templates.h"
 #include "content/on_foot_controls.h"
 #include "content/sounds.h"
 #include "content/ui_builder.h"
@@ -550,6 +551,7 @@ void AssembleGameScene(engine::Scene& scene, const GameConfig& config) {
   BuildPromoBanners(ui, h);
   AddVehicleTemplates(h);
   AddAnimalTemplates(h, world);
+  AddMissionTemplates(h, world, city);
   // The controls screen goes over everything; the main menu and the pause screen open it.
   ControlsMenu& controls = BuildControlsScreen(ui, canvasRoot);
   ui.Button(*h.MainMenuPanel, "OpenControls", Centered({0, -200}, {260, 56}), "CONTROLS",

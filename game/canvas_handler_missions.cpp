@@ -50,8 +50,12 @@ bool HasMissionHandler(const engine::GameObject& mission) {
 // ------------------------------------------------------------------ offers
 
 void canvas_handler::RandomMission() {
-  // Not over the pause screen, the quit question or an empty tank: offered again later.
-  if (IsShowing(Pause_Panel) || IsShowing(Quit_Panel) || IsShowing(fuelEndPanel)) {
+  // Not over the pause screen, the quit question or an empty tank, and never into a mission
+  // being played, its result or another offer (a second schedule of the name can fall due
+  // there): offered again later.
+  if (IsShowing(Pause_Panel) || IsShowing(Quit_Panel) || IsShowing(fuelEndPanel) ||
+      mission_continue || IsShowing(M_complete_Panel) || IsShowing(M_failed_Panel) ||
+      IsShowing(mission_Assign_panel)) {
     Again();
     return;
   }

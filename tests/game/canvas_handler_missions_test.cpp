@@ -112,6 +112,19 @@ TEST_F(MissionFlowTest, OffersArePostponedByTwentySecondsOverThePauseScreen) {
   EXPECT_TRUE(OfferShowing()) << "...by 20 s";
 }
 
+TEST_F(MissionFlowTest, AnOfferFallingDueDuringAMissionOrItsResultWaitsForTheRide) {
+  StartRideWithMissions();
+  Accept(3);  // the ride's own first offer is still pending
+  Seconds(21);
+  EXPECT_FALSE(OfferShowing());
+  h->Mission_Completed_Fn(1);
+  Seconds(20);
+  EXPECT_FALSE(OfferShowing()) << "not over the result screen";
+  h->Continue();
+  const double continued = scene->GetTime().time;
+  EXPECT_LE(SecondsUntilOffer(25) - continued, 20.05) << "the ride's offers go on after it";
+}
+
 TEST_F(MissionFlowTest, RadioCallsAndTheOfferTextSizeFollowTheMissionNumber) {
   StartRideWithMissions();
   struct Case {
