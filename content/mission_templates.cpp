@@ -183,13 +183,14 @@ engine::Template FightMission(int number, const city::Block& block, int soldiers
 engine::Template BirdMission(int number, const city::Block& park) {
   const FightLayout layout = LayoutOf(park);
   return {"Mission " + std::to_string(number), [layout](GameObject& root) {
-            // The place is the road beside the park; the birds fly in over it.
-            root.GetTransform().SetPosition(layout.start);
+            // The place is the middle of the park, right under the birds' goal: from there
+            // every bird of the flock is within the pistol's reach.
+            root.GetTransform().SetPosition(layout.centre);
             root.GetScene().CreateObject("Place", &root);  // child 0: nothing to find there
             AddPlaceTrigger(root);
             constexpr int kBirds = 6;
             // A bird every 5 s, each in the air for 10 s: the sixth comes after 26 s.
-            AddHandler(root, 10, CountdownFor(layout.start, 45), kBirds);
+            AddHandler(root, 10, CountdownFor(layout.centre, 45), kBirds);
           }};
 }
 
