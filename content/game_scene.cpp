@@ -390,7 +390,7 @@ void BuildOverlays(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   GameObject& black = ui.Panel(root, "blackScreen", PanelKind::Overlay, pal::kBlack);
   h.blackScreen = O(black);
 
-  GameObject& instruction = ui.Node(root, "InstructionTextObj", At({0.5f, 1}, {0, -170}, {900, 70}));
+  GameObject& instruction = ui.Node(root, "InstructionTextObj", At({0.5f, 1}, {0, -215}, {900, 70}));
   instruction.AddComponent<engine::ui::Panel>().kind = PanelKind::Overlay;
   ui.Label(instruction, "Text", "", 30, Stretch(), pal::kText);  // child 0
   // Drawn after the text (child 0 stays the text), so an accent rule under it, not a band over it.

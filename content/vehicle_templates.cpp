@@ -56,7 +56,7 @@ constexpr Vec3 kRightSpot{1.0f, 0.8f, 2.0f};
 constexpr Vec3 kMachineGun{0, 1.6f, 0.5f};
 constexpr Vec3 kEyeHeight{0, 1.7f, 0};
 // The pistol in view, camera space: low on the right.
-constexpr Vec3 kPistol{0.22f, -0.2f, 0.45f};
+constexpr Vec3 kPistol{0.2f, -0.19f, 0.55f};
 constexpr Vec3 kPistolMuzzle{0, 0.03f, 0.14f};  // pistol space
 constexpr float kFireGunSeconds = 0.35f;  // the pistol's rate of fire: one shot per clip
 // A missile covers 4 m in a physics step. Its collider trails that far behind its nose, so it
@@ -231,11 +231,18 @@ GameObject& Drawn(GameObject& parent, const char* name, Vec3 localPosition, engi
 // The pistol in the camera's view with its muzzle flash (hidden) at the barrel's end.
 GameObject& AddPistol(GameObject& camera) {
   engine::Mesh mesh;
-  const engine::Color steel = engine::Hex(0x2a2a2e);
-  engine::MeshBuilder::Merge(mesh, engine::MeshBuilder::Box({0.05f, 0.06f, 0.24f}, steel),
-                             glm::translate(engine::Mat4(1.0f), Vec3(0, 0.03f, 0.02f)));
-  engine::MeshBuilder::Merge(mesh, engine::MeshBuilder::Box({0.045f, 0.12f, 0.06f}, steel),
-                             glm::translate(engine::Mat4(1.0f), Vec3(0, -0.05f, -0.06f)));
+  const engine::Color slide = engine::Hex(0x3a3c42), frame = engine::Hex(0x232428);
+  const engine::Color skin = engine::Hex(0xe0b48a), sleeve = engine::Hex(0x3b6ea5);
+  auto part = [&mesh](Vec3 size, Vec3 at, engine::Color color) {
+    engine::MeshBuilder::Merge(mesh, engine::MeshBuilder::Box(size, color),
+                               glm::translate(engine::Mat4(1.0f), at));
+  };
+  part({0.045f, 0.035f, 0.2f}, {0, 0.045f, 0.03f}, slide);  // the slide over the barrel
+  part({0.04f, 0.03f, 0.17f}, {0, 0.015f, 0.02f}, frame);
+  part({0.04f, 0.1f, 0.05f}, {0, -0.045f, -0.05f}, frame);  // the grip
+  // The hand round the grip and the sleeve behind it, so the gun reads as held.
+  part({0.07f, 0.07f, 0.08f}, {0.005f, -0.04f, -0.06f}, skin);
+  part({0.09f, 0.09f, 0.22f}, {0.01f, -0.07f, -0.2f}, sleeve);
   GameObject& pistol = Drawn(camera, "Gun", kPistol, std::move(mesh));
   GameObject& flash = Drawn(pistol, "Flash", kPistolMuzzle,
                             engine::MeshBuilder::Sphere(0.05f, 4, 6, engine::White()),

@@ -24,8 +24,10 @@ void MissionMapMarker::LateUpdate() {
   const MissionHandler* mission = h->CurrentMission->GetComponent<MissionHandler>();
   const engine::GameObject* objective = mission ? mission->Objective() : nullptr;
   auto* marker = self.Child(0).GetComponent<engine::ui::UiRect>();
-  auto* frame = map->Object().GetComponent<engine::ui::UiRect>();
-  if (!objective || !marker || !frame || map->metresAcross <= 0) return;
+  // The minimap group's rectangle: the view and this layer stretch over it.
+  const engine::GameObject* group = self.Parent();
+  auto* frame = group ? group->GetComponent<engine::ui::UiRect>() : nullptr;
+  if (!objective || !marker || !frame || frame->size.x <= 0 || map->metresAcross <= 0) return;
 
   const engine::Vec3 from = map->target->GetTransform().Position();
   const engine::Vec3 to = objective->GetTransform().Position();
@@ -40,7 +42,7 @@ void MissionMapMarker::LateUpdate() {
   offset_ = metres * unitsPerMetre;
   const float rim = frame->size.x * 0.5f - kRimMargin;
   const float reach = std::max(std::abs(offset_.x), std::abs(offset_.y));
-  atRim_ = reach > rim;
+  atRim_ = reach > rim && reach > 0;
   if (atRim_) offset_ *= rim / reach;  // onto the square's edge, in the objective's direction
   marker->anchoredPosition = offset_;
 }
