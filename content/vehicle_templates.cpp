@@ -50,9 +50,10 @@ using engine::ObjectRef;
 using engine::Ref;
 using engine::Vec3;
 
-// Launch points, on either side of the nose.
-constexpr Vec3 kLeftSpot{-1.0f, 0.8f, 2.0f};
-constexpr Vec3 kRightSpot{1.0f, 0.8f, 2.0f};
+// Launch points, either side of the nose and closer together than a car is wide, so a pair
+// fired at a car straight ahead hits it with both missiles.
+constexpr Vec3 kLeftSpot{-0.5f, 0.8f, 2.2f};
+constexpr Vec3 kRightSpot{0.5f, 0.8f, 2.2f};
 constexpr Vec3 kMachineGun{0, 1.6f, 0.5f};
 constexpr Vec3 kEyeHeight{0, 1.7f, 0};
 // The pistol in view, camera space: low on the right.
