@@ -17,7 +17,9 @@ class GameObject;
 namespace content {
 
 constexpr float kSoldierSightRange = 30;  // metres: the proximity box's half width is half this
-constexpr float kSoldierShotsPerSecond = 2;
+// Every shot that reaches the player costs 0.01 of the health bar: at one a second, three
+// soldiers firing together leave a player about half a minute to deal with them.
+constexpr float kSoldierShotsPerSecond = 1;
 
 // A soldier standing at `localPosition` under `parent` (a mission template's root or one of its
 // children), facing `yawDegrees` clockwise from the parent's forward. Call it while the mission

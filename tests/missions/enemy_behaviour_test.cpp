@@ -117,7 +117,8 @@ TEST_F(EnemyBehaviourTest, TheFiringClipSetsTheRateAndEveryShotThatReachesThePla
   EnemyBehaviour& soldier = SoldierAhead(20, 3);
   log.Clear();
   soldier.StartShooting();
-  Seconds(2.02);  // four passes of the firing clip
+  // Four passes of the firing clip, one shot each.
+  Seconds(4 / content::kSoldierShotsPerSecond + 0.02);
   EXPECT_NEAR(Health(), 1 - 4 * EnemyBehaviour::kShotDamage, 1e-4f);
   EXPECT_EQ(log.Count("player raycasted........"), 4);
   // It turned to the player, who stood off its line.
