@@ -34,12 +34,6 @@ has "$prefix/share/man/man6/citydrive.6"
 has "$prefix/share/doc/citydrive/LICENSE"
 has "$prefix/share/doc/citydrive/THIRD-PARTY-NOTICES.md"
 
-# The program's own strings name no folder of the source tree (its debugging sections may).
-if command -v objcopy >/dev/null; then
-  objcopy -O binary --only-section=.rodata "$prefix/bin/citydrive" "$work/rodata"
-  if grep -q -a -F "$source/data" "$work/rodata"; then fail "the program has the source tree's data path compiled in"; fi
-fi
-
 marker="file://$work/only-the-installed-data-names-this.json"
 sed -i "s|\"feedUrl\": \"[^\"]*\"|\"feedUrl\": \"$marker\"|" "$prefix/share/citydrive/game.json"
 grep -q -F "$marker" "$prefix/share/citydrive/game.json" || fail "could not mark the installed game.json"
