@@ -2,7 +2,7 @@
 // the garage pictures draw it (offscreen, no display needed), on a rounded tile of road and sky,
 // at the hicolor sizes. The PNGs are committed under packaging/icons/; the build never runs this.
 //
-//   cmake --build build --target make_icon && build/tools/make_icon packaging/icons
+//   build/tools/make_icon packaging/icons
 #include <stb_image_write.h>
 
 #include <algorithm>
