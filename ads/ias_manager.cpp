@@ -88,6 +88,7 @@ bool IsWebAddress(const std::string& url) {
 
 std::string PromoFetchAddress(const std::string& address, const std::string& configuredFeed) {
   const std::string scheme = engine::net::SchemeOf(address);
+  if (address.starts_with("//")) return "https:" + address;
   if (address.find("://") == std::string::npos) return "https://" + address;
   if (scheme == "http" && engine::net::SchemeOf(configuredFeed) != "http") return "https" + address.substr(4);
   return address;

@@ -143,7 +143,8 @@ class IAS_Manager : public engine::Component {
 std::vector<IAS_FeedEntry> ReadFeedEntries(const nlohmann::json& root, const std::string& which);
 // The address a cross-promotion request goes to: https unless the configured feed address is
 // itself http (a plain http address is asked for over https then); an address without a
-// scheme gets https. Other schemes are left as they are.
+// scheme ("promo.test/ad/1.json", "//promo.test/ad/1.json") gets https. Other schemes are left
+// as they are.
 std::string PromoFetchAddress(const std::string& address, const std::string& configuredFeed);
 // Image address -> (key before "?", version stamp; 0 when absent or not an integer).
 std::pair<std::string, int> SplitImageAddress(const std::string& address);

@@ -78,6 +78,7 @@ TEST_F(IasFeedPolicy, RequestsUseHttpsUnlessTheConfiguredFeedIsPlainHttp) {
       {"http://cdn.test/a.png", "http://promo.test/ad/1.json", "http://cdn.test/a.png"},
       {"https://cdn.test/a.png", "http://promo.test/ad/1.json", "https://cdn.test/a.png"},
       {"promo.test/ad/1.json", "promo.test/ad/1.json", "https://promo.test/ad/1.json"},
+      {"//promo.test/ad/1.json", "//promo.test/ad/1.json", "https://promo.test/ad/1.json"},
       {"http://promo.test/ad/1.json", "http://promo.test/ad/1.json", "http://promo.test/ad/1.json"},
       {"file:///tmp/feed.json", "file:///tmp/feed.json", "file:///tmp/feed.json"},
   };
