@@ -86,6 +86,14 @@ bool IsWebAddress(const std::string& url) {
 
 }  // namespace
 
+std::string PromoFetchAddress(const std::string& address, const std::string& configuredFeed) {
+  const std::string scheme = engine::net::SchemeOf(address);
+  if (address.starts_with("//")) return "https:" + address;
+  if (address.find("://") == std::string::npos) return "https://" + address;
+  if (scheme == "http" && engine::net::SchemeOf(configuredFeed) != "http") return "https" + address.substr(4);
+  return address;
+}
+
 std::pair<std::string, int> SplitImageAddress(const std::string& address) {
   const auto q = address.find('?');
   if (q == std::string::npos) return {address, 0};
@@ -154,9 +162,14 @@ void IAS_Manager::Awake() { Instance = this; }
 
 // Every component of the scene is awake.
 void IAS_Manager::Start() {
+  MoveOldCache();
   UpdateInstalledPackages();
-  StartRoutine(FetchMainBanners({}));
-  StartRoutine(FetchBackscreenBanners(false));
+  if (IAS_AdURL.empty() && IAS_AdURL_Backscreen.empty()) {
+    engine::log::Info("IAS: no cross-promotion feed is configured; no banners are fetched");
+    return;
+  }
+  if (!IAS_AdURL.empty()) StartRoutine(FetchMainBanners({}));
+  if (!IAS_AdURL_Backscreen.empty()) StartRoutine(FetchBackscreenBanners(false));
 }
 
 void IAS_Manager::Update() {
@@ -253,11 +266,13 @@ engine::Routine IAS_Manager::FetchMainBanners(std::vector<bool> skipScreens) {
   DebugLog(std::string("Fetching main banners..") + (rerun ? kRerunSuffix : ""));
 
   if (!MainRootNode) {
-    auto request = Fetch(IAS_AdURL);
+    auto request = Fetch(PromoFetchAddress(IAS_AdURL, IAS_AdURL));
     if (request) co_await UntilDone(*request);
     if (!request || !request->Response().ok) {
-      engine::log::Error("IAS: the main feed " + IAS_AdURL + " could not be fetched: " +
-                         (request ? request->Response().error : "no web service"));
+      // A game without a network, or a feed server that is down, is normal: the banners stay
+      // blank, and it is no error of the game's.
+      engine::log::Info("IAS: the main feed " + IAS_AdURL + " could not be fetched: " +
+                        (request ? request->Response().error : "no web service"));
       mainFetching_ = false;
       mainFailed_ = true;
       co_return;
@@ -352,11 +367,13 @@ engine::Routine IAS_Manager::FetchBackscreenBanners(bool skipInstalled) {
   DebugLog(std::string("Fetching backscreen banners..") + (skipInstalled ? kRerunSuffix : ""));
 
   if (!BackscreenRootNode) {
-    auto request = Fetch(IAS_AdURL_Backscreen);
+    auto request = Fetch(PromoFetchAddress(IAS_AdURL_Backscreen, IAS_AdURL_Backscreen));
     if (request) co_await UntilDone(*request);
     if (!request || !request->Response().ok) {
-      engine::log::Error("IAS: the backscreen feed " + IAS_AdURL_Backscreen + " could not be fetched: " +
-                         (request ? request->Response().error : "no web service"));
+      // A game without a network, or a feed server that is down, is normal: the banners stay
+      // blank, and it is no error of the game's.
+      engine::log::Info("IAS: the backscreen feed " + IAS_AdURL_Backscreen + " could not be fetched: " +
+                        (request ? request->Response().error : "no web service"));
       backscreenFetching_ = false;
       backscreenFailed_ = true;
       co_return;
@@ -444,8 +461,41 @@ void IAS_Manager::OnIASComplete() {
 
 fs::path IAS_Manager::CacheFolder() const {
   const engine::AppServices* app = GetServices().app;
-  if (!app || app->DataFolder().empty()) return {};
-  return app->DataFolder() / kCacheFolderName;
+  if (!app || app->CacheFolder().empty()) return {};
+  return app->CacheFolder() / kCacheFolderName;
+}
+
+void IAS_Manager::MoveOldCache() {
+  const engine::AppServices* app = GetServices().app;
+  const fs::path folder = CacheFolder();
+  if (!app || app->DataFolder().empty() || folder.empty()) return;
+  const fs::path old = app->DataFolder() / kCacheFolderName;
+  std::error_code ec;
+  if (old == folder || !fs::is_directory(old, ec)) return;
+  fs::create_directories(folder.parent_path(), ec);
+  if (!fs::exists(folder, ec)) {
+    fs::rename(old, folder, ec);
+    if (!ec) {
+      engine::log::Info("IAS: moved the banner cache from " + old.string() + " to " + folder.string());
+      return;
+    }
+  }
+  // Onto another file system, or into a cache that exists already: file by file, keeping a
+  // file that is there already. What cannot be moved is lost with the old folder: it is a cache.
+  fs::create_directories(folder, ec);
+  for (const fs::directory_entry& entry : fs::directory_iterator(old, ec)) {
+    std::error_code fileEc;
+    const fs::path target = folder / entry.path().filename();
+    if (!entry.is_regular_file(fileEc) || fs::exists(target, fileEc)) continue;
+    fs::rename(entry.path(), target, fileEc);
+    if (fileEc) fs::copy_file(entry.path(), target, fileEc);
+  }
+  fs::remove_all(old, ec);
+  if (ec) {
+    engine::log::Error("IAS: cannot remove the old banner cache " + old.string() + ": " + ec.message());
+    return;
+  }
+  engine::log::Info("IAS: moved the banner cache from " + old.string() + " to " + folder.string());
 }
 
 fs::path IAS_Manager::CacheFileFor(const std::string& key, int stamp) const {
@@ -518,7 +568,7 @@ void IAS_Manager::StartImageRequest(ImageJob& job, bool fromFile) {
       engine::log::Error("IAS: banner image " + job.address + " is not an http or https address; left blank");
       job.request = nullptr;
     } else {
-      job.request = Fetch(job.address);
+      job.request = Fetch(PromoFetchAddress(job.address, job.backscreen ? IAS_AdURL_Backscreen : IAS_AdURL));
     }
   }
   if (!job.request) job.done = true;

@@ -65,8 +65,9 @@ class IAS_Manager : public engine::Component {
   std::map<std::string, TexturePtr> CachedTextures;
   bool Main_IASReady() const { return mainReady_; }
   std::vector<int> includedScreenIDs;
-  std::string IAS_AdURL = "http://promo.example.com/ad/1.json";
-  std::string IAS_AdURL_Backscreen = "http://promo.example.com/ad/1.json";
+  // Empty: no feed; the sets stay not ready and nothing is fetched.
+  std::string IAS_AdURL;
+  std::string IAS_AdURL_Backscreen;
   std::vector<std::string> Main_BannerURLs, Main_BannerImageURLs;
   std::vector<TexturePtr> Main_BannerTextures;
   bool Backscreen_IASReady() const { return backscreenReady_; }
@@ -102,8 +103,8 @@ class IAS_Manager : public engine::Component {
   void OnIASComplete();
   void DebugLog(const std::string& Message);
 
-  // Where banner files are kept: a folder of their own inside the app's data folder (which also
-  // holds the settings, so the clean-up must never look there). Empty without a data folder.
+  // Where banner files are kept: a folder of their own inside the app's cache folder (so the
+  // clean-up never looks at anything else). Empty without a cache folder.
   std::filesystem::path CacheFolder() const;
   // The cache file of an image address (before "?") and stamp, always directly inside
   // CacheFolder() whatever the address holds.
@@ -125,6 +126,9 @@ class IAS_Manager : public engine::Component {
   void StartImageRequest(ImageJob& job, bool fromFile);
   std::shared_ptr<const engine::net::WebRequest> Fetch(const std::string& url);
   bool IsInstalled(const std::string& adurl) const;
+  // Banner files were kept in the data folder once: a cache found there is moved to
+  // CacheFolder(), so it happens on the first run that finds one.
+  void MoveOldCache();
   void Ready(bool backscreen);
 
   std::vector<std::string> installedApps_;
@@ -137,6 +141,11 @@ class IAS_Manager : public engine::Component {
 // The feed's checked entries, in the served order; entries that do not fit are logged and
 // skipped. Empty, with a log line, when the document has no "slots" array.
 std::vector<IAS_FeedEntry> ReadFeedEntries(const nlohmann::json& root, const std::string& which);
+// The address a cross-promotion request goes to: https unless the configured feed address is
+// itself http (a plain http address is asked for over https then); an address without a
+// scheme ("promo.test/ad/1.json", "//promo.test/ad/1.json") gets https. Other schemes are left
+// as they are.
+std::string PromoFetchAddress(const std::string& address, const std::string& configuredFeed);
 // Image address -> (key before "?", version stamp; 0 when absent or not an integer).
 std::pair<std::string, int> SplitImageAddress(const std::string& address);
 

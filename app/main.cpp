@@ -5,8 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -18,169 +18,20 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/automation/session.h"
 #include "app/automation/socket_server.h"
+#include "app/cli/command_line.h"
+#include "app/cli/log_output.h"
+#include "app/cli/usage.h"
 #include "app/runner/desktop_runner.h"
 #include "app/runner/runtime.h"
+#include "content/game_config.h"
 #include "engine/core/log.h"
 #include "engine/platform/app_services.h"
 
 namespace {
-
-constexpr int kExitBadOptions = 2;
-
-constexpr const char* kUsage =
-    "usage: citydrive [options]\n"
-    "  --help             show this text\n"
-    "  --headless         no window and no sound device\n"
-    "  --seed N           seed of the game's random source (default 1)\n"
-    "  --seconds S        run S seconds of frames, then stop\n"
-    "  --frames N         run N frames, then stop\n"
-    "  --frame-time T     seconds per frame (default 1/60)\n"
-    "  --data-dir DIR     folder for settings (default $XDG_DATA_HOME/citydrive)\n"
-    "  --automation       serve the JSON control channel on stdin/stdout (headless)\n"
-    "  --automation-port PORT\n"
-    "                     serve the JSON control channel on 127.0.0.1:PORT (0: any free port)\n"
-    "  --size WxH         window size (default 1280x720); the screenshot's size\n"
-    "  --screenshot FILE  draw the frame reached after --seconds or --frames (default: the\n"
-    "                     first) offscreen at the fixed frame time and save it as a PNG;\n"
-    "                     needs no display\n"
-    "  --no-pause-on-focus-loss\n"
-    "                     keep driving when the window loses the focus\n"
-    "The window opens when there is a display ($DISPLAY or $WAYLAND_DISPLAY, or\n"
-    "SDL_VIDEODRIVER=offscreen for a window with no screen) and --headless is\n"
-    "not given; it runs at the display's pace until closed. Without --seconds or --frames a\n"
-    "headless run goes on until quit, SIGINT or SIGTERM.\n";
-
-struct CommandLine {
-  bool help = false;
-  bool headless = false;
-  bool automation = false;
-  std::uint32_t seed = 1;
-  std::optional<double> seconds;
-  std::optional<long long> frames;
-  float frameTime = 1.f / 60;
-  std::filesystem::path dataDir;
-  int width = 1280, height = 720;
-  std::optional<std::filesystem::path> screenshot;
-  std::optional<std::uint16_t> automationPort;
-  bool pauseOnFocusLoss = true;
-};
-
-struct BadOption {
-  std::string message;
-};
-
-template <class T>
-std::optional<T> ParseNumber(std::string_view text) {
-  T value{};
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-// "1280x720": both sides from 1 to 16384.
-bool ParseSize(std::string_view text, int& width, int& height) {
-  const auto x = text.find('x');
-  if (x == text.npos) return false;
-  auto w = ParseNumber<int>(text.substr(0, x));
-  auto h = ParseNumber<int>(text.substr(x + 1));
-  if (!w || !h || *w < 1 || *h < 1 || *w > 16384 || *h > 16384) return false;
-  width = *w;
-  height = *h;
-  return true;
-}
-
-// Parses argv into options; a BadOption holds the message for stderr.
-std::optional<CommandLine> Parse(int argc, char** argv, BadOption& bad) {
-  CommandLine cl;
-  auto fail = [&](std::string message) {
-    bad.message = std::move(message);
-    return std::nullopt;
-  };
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    std::string_view inlineValue;
-    bool hasInline = false;
-    if (auto eq = arg.find('='); arg.starts_with("--") && eq != arg.npos) {
-      inlineValue = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-      hasInline = true;
-    }
-    auto flag = [&]() {
-      if (hasInline) bad.message = std::string(arg) + " takes no value";
-      return !hasInline;
-    };
-    auto value = [&]() -> std::optional<std::string_view> {
-      if (hasInline) return inlineValue;
-      if (i + 1 >= argc) return std::nullopt;
-      return std::string_view(argv[++i]);
-    };
-    auto need = [&](std::string_view what) { return fail(std::string(arg) + " needs " + std::string(what)); };
-
-    if (arg == "--help" || arg == "-h") {
-      if (!flag()) return std::nullopt;
-      cl.help = true;
-    } else if (arg == "--headless") {
-      if (!flag()) return std::nullopt;
-      cl.headless = true;
-    } else if (arg == "--automation") {
-      if (!flag()) return std::nullopt;
-      cl.automation = true;
-    } else if (arg == "--seed") {
-      auto v = value();
-      auto n = v ? ParseNumber<std::uint32_t>(*v) : std::nullopt;
-      if (!n) return need("a whole number from 0 to 4294967295");
-      cl.seed = *n;
-    } else if (arg == "--seconds") {
-      auto v = value();
-      auto s = v ? ParseNumber<double>(*v) : std::nullopt;
-      if (!s || !std::isfinite(*s) || *s < 0) return need("a number of seconds, 0 or more");
-      cl.seconds = *s;
-    } else if (arg == "--frames") {
-      auto v = value();
-      auto n = v ? ParseNumber<long long>(*v) : std::nullopt;
-      if (!n || *n < 0) return need("a whole number of frames, 0 or more");
-      cl.frames = *n;
-    } else if (arg == "--frame-time") {
-      auto v = value();
-      auto t = v ? ParseNumber<float>(*v) : std::nullopt;
-      if (!t || !std::isfinite(*t) || *t <= 0 || *t > 1) return need("a number of seconds above 0 and at most 1");
-      cl.frameTime = *t;
-    } else if (arg == "--data-dir") {
-      auto v = value();
-      if (!v || v->empty()) return need("a folder");
-      cl.dataDir = std::string(*v);
-    } else if (arg == "--size") {
-      auto v = value();
-      if (!v || !ParseSize(*v, cl.width, cl.height)) return need("a size WxH, e.g. 1280x720");
-    } else if (arg == "--screenshot") {
-      auto v = value();
-      if (!v || v->empty()) return need("a file name");
-      cl.screenshot = std::filesystem::path(std::string(*v));
-    } else if (arg == "--automation-port") {
-      auto v = value();
-      auto n = v ? ParseNumber<std::uint16_t>(*v) : std::nullopt;
-      if (!n) return need("a port number from 0 to 65535");
-      cl.automationPort = *n;
-    } else if (arg == "--no-pause-on-focus-loss") {
-      if (!flag()) return std::nullopt;
-      cl.pauseOnFocusLoss = false;
-    } else {
-      return fail("unknown option " + std::string(argv[i]));
-    }
-    if (!bad.message.empty()) return std::nullopt;
-  }
-  if (cl.seconds && cl.frames) return fail("use --seconds or --frames, not both");
-  if (cl.automation && (cl.seconds || cl.frames))
-    return fail("--seconds and --frames do not apply with --automation (the client steps time)");
-  if (cl.automation && cl.automationPort)
-    return fail("use --automation (stdin) or --automation-port, not both");
-  if (cl.screenshot && (cl.automation || cl.automationPort))
-    return fail("--screenshot draws one picture; it takes no automation channel");
-  return cl;
-}
 
 volatile std::sig_atomic_t stopSignal = 0;
 
@@ -208,7 +59,7 @@ bool HasDisplay() {
          (driver && std::string_view(driver) == "offscreen");
 }
 
-std::optional<long long> FrameBudget(const CommandLine& cl) {
+std::optional<long long> FrameBudget(const app::CommandLine& cl) {
   if (cl.frames) return *cl.frames;
   if (cl.seconds) return std::llround(*cl.seconds / cl.frameTime);
   return std::nullopt;
@@ -220,7 +71,7 @@ struct HeadlessServer {
   std::unique_ptr<app::AutomationSession> session;
 };
 
-void RunHeadless(app::Runtime& runtime, const CommandLine& cl, HeadlessServer* served) {
+void RunHeadless(app::Runtime& runtime, const app::CommandLine& cl, HeadlessServer* served) {
   std::optional<long long> budget = FrameBudget(cl);
   using Clock = std::chrono::steady_clock;
   const auto frame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(cl.frameTime));
@@ -309,18 +160,44 @@ void RunAutomation(app::Runtime& runtime) {
   if (channel != STDOUT_FILENO) close(channel);
 }
 
+// Says where the game reads and writes (--verbose), and says it loudly when the game's data is
+// not where it is looked for: the game would run on built-in defaults only.
+void ReportFolders(const app::Runtime& runtime, app::Verbosity verbosity) {
+  const std::filesystem::path data = content::DataFolder();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(data / "game.json", ec)) {
+    engine::log::Error("data: no game.json in " + data.string() + "; set " + content::kDataFolderVariable +
+                       " to the folder that holds the game's data");
+  }
+  if (verbosity != app::Verbosity::Verbose) return;
+  engine::log::Info(app::VersionLine());
+  engine::log::Info("data: game data from " + data.string());
+  engine::log::Info("data: settings in " + runtime.DataDir().string());
+  engine::log::Info("data: downloaded banners in " + runtime.CacheDir().string());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  BadOption bad;
-  std::optional<CommandLine> cl = Parse(argc, argv, bad);
+  std::string bad;
+  const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+  std::optional<app::CommandLine> cl = app::ParseCommandLine(args, &bad);
   if (!cl) {
-    std::fprintf(stderr, "citydrive: %s\n(citydrive --help lists the options)\n", bad.message.c_str());
-    return kExitBadOptions;
+    std::fprintf(stderr, "citydrive: %s\n(citydrive --help lists the options)\n", bad.c_str());
+    return app::kExitBadOptions;
   }
   if (cl->help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(app::kUsage, stdout);
     return 0;
+  }
+  if (cl->version) {
+    std::puts(app::VersionLine().c_str());
+    return 0;
+  }
+  std::unique_ptr<app::LogOutput> logOutput = app::LogOutput::Open(cl->logFile, cl->verbosity, &bad);
+  if (!logOutput) {
+    std::fprintf(stderr, "citydrive: %s\n", bad.c_str());
+    return 1;
   }
   // The stdin channel belongs to a headless run; the window serves automation on a socket.
   bool window = !cl->headless && !cl->automation && !cl->screenshot;
@@ -337,9 +214,10 @@ int main(int argc, char** argv) {
   options.seed = cl->seed;
   options.ads.seed = cl->seed;
   options.frameTime = cl->frameTime;
-  options.dataDir = cl->dataDir.empty() ? engine::DefaultDataFolder() : cl->dataDir;
+  options.dataDir = cl->dataDir;
   options.headless = !window;
   app::Runtime runtime(std::move(options));
+  ReportFolders(runtime, cl->verbosity);
 
   if (cl->screenshot) {
     app::ScreenshotOptions shot;

@@ -1,16 +1,20 @@
 #include "content/game_config.h"
 
+#include <cstdlib>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/platform/app_services.h"
 
 namespace content {
 
 std::filesystem::path DataFolder() {
-  if (const char* env = std::getenv("CITYDRIVE_DATA")) return env;
-  return CITYDRIVE_DATA_DIR;
+  if (const char* env = std::getenv(kDataFolderVariable); env && *env) return env;
+  const std::filesystem::path program = engine::ExecutableFolder();
+  if (program.empty()) return {};
+  return (program / CITYDRIVE_DATA_FROM_BIN).lexically_normal();
 }
 
 GameConfig DefaultGameConfig() {
@@ -26,8 +30,6 @@ GameConfig DefaultGameConfig() {
   c.adInterstitialId = c.testInterstitialId;
   c.adRewardedIdForFuel = c.testRewardedId;
   c.adRewardedIdForCar = c.testRewardedId;
-  c.promoFeedUrl = "http://promo.example.com/ad/1.json";
-  c.promoBackscreenFeedUrl = c.promoFeedUrl;
   c.promoBundleId = "com.citydrive.game";
   c.promoRotatedScreens = {1, 2, 3, 4, 5};
   return c;

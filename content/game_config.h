@@ -29,7 +29,8 @@ struct GameConfig {
   std::string testInterstitialId;
   std::string testRewardedId;
 
-  // Cross-promotion: the feed of the maker's other games (both banner sets read it), this
+  // Cross-promotion: the feed of the maker's other games (both banner sets read it; empty: no
+  // cross-promotion, and nothing is fetched), this
   // game's package name (never advertised), the banner numbers that get images (empty: all)
   // and the screens 1-5 whose rotation position is kept between runs.
   std::string promoFeedUrl;
@@ -42,7 +43,11 @@ struct GameConfig {
   std::uint32_t citySeed = 1;
 };
 
-// The folder of shipped data files (data/ in the source tree unless overridden).
+// The environment variable that names the folder of shipped data files in place of the usual one.
+inline constexpr const char* kDataFolderVariable = "CITYDRIVE_DATA";
+// The folder of shipped data files (game.json, fonts, sounds): $CITYDRIVE_DATA when set, else
+// the one at a fixed place relative to the program (share/citydrive beside bin/ when installed;
+// the build tree keeps a copy at the same place).
 std::filesystem::path DataFolder();
 
 GameConfig DefaultGameConfig();

@@ -31,7 +31,10 @@ void AssembleTheGame(engine::Scene& scene) {
 
 Runtime::Runtime(RuntimeOptions options)
     : options_(std::move(options)),
-      dataDir_(options_.dataDir.empty() ? engine::DefaultDataFolder() : options_.dataDir) {
+      dataDir_(options_.dataDir.empty() ? engine::DefaultDataFolder() : options_.dataDir),
+      cacheDir_(!options_.cacheDir.empty()  ? options_.cacheDir
+                : options_.dataDir.empty() ? engine::DefaultCacheFolder()
+                                           : options_.dataDir / "cache") {
   assert(options_.frameTime > 0 && std::isfinite(options_.frameTime) &&
          "frame time must be a positive number of seconds (the command line checks it)");
 
@@ -51,6 +54,7 @@ Runtime::Runtime(RuntimeOptions options)
   } else {
     app_ = std::make_unique<engine::DesktopAppServices>(dataDir_);
   }
+  app_->SetCacheFolder(cacheDir_);
   ads_ = std::make_unique<engine::ads::StandInAdSdk>(options_.ads);
   // Like its store links, a headless run's web requests stay on this machine.
   web_ = std::make_unique<engine::net::CurlWebService>(

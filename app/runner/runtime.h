@@ -35,6 +35,9 @@ namespace app {
 struct RuntimeOptions {
   std::uint32_t seed = 1;
   std::filesystem::path dataDir;  // empty: engine::DefaultDataFolder()
+  // Downloads (banner pictures). Empty: engine::DefaultCacheFolder() when dataDir is empty too,
+  // else "cache" inside dataDir, so a data folder of its own keeps its downloads with it.
+  std::filesystem::path cacheDir;
   float frameTime = 1.f / 60;     // seconds per frame; must be positive
   bool headless = true;
   // Builds the scene inside its services; empty: the game scene from the shipped data.
@@ -77,6 +80,7 @@ class Runtime {
   const Snapshotter& GetSnapshotter() const { return snapshotter_; }
   const RuntimeOptions& Options() const { return options_; }
   const std::filesystem::path& DataDir() const { return dataDir_; }
+  const std::filesystem::path& CacheDir() const { return cacheDir_; }
 
   engine::Scene& GetScene();
   engine::Services& GetServices() { return services_; }
@@ -92,6 +96,7 @@ class Runtime {
  private:
   RuntimeOptions options_;
   std::filesystem::path dataDir_;
+  std::filesystem::path cacheDir_;
   // Declared in the order they are made; the scene goes first on the way out.
   std::unique_ptr<engine::SettingsStore> settings_;
   std::unique_ptr<engine::Input> input_;

@@ -73,18 +73,42 @@ bool IsOpenableUrl(std::string_view url, std::string* why) {
   return true;
 }
 
-std::filesystem::path DefaultDataFolder() {
-  // Relative values are ignored, as the base-directory convention asks.
-  if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && *dataHome) {
-    const std::filesystem::path base(dataHome);
+namespace {
+
+// The base-directory convention: $variable when it is absolute (relative values are ignored),
+// else the fallback under the home folder.
+std::filesystem::path XdgFolder(const char* variable, const std::filesystem::path& fallback, const char* what) {
+  if (const char* value = std::getenv(variable); value && *value) {
+    const std::filesystem::path base(value);
     if (base.is_absolute()) return base / "citydrive";
   }
   const std::filesystem::path home = HomeFolder();
   if (home.empty()) {
-    log::Error("app: no home folder; using ./citydrive for data");
+    log::Error(std::string("app: no home folder; using ./citydrive for ") + what);
     return "citydrive";
   }
-  return home / ".local" / "share" / "citydrive";
+  return home / fallback / "citydrive";
+}
+
+}  // namespace
+
+std::filesystem::path DefaultDataFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share", "data"); }
+
+std::filesystem::path DefaultCacheFolder() { return XdgFolder("XDG_CACHE_HOME", ".cache", "the cache"); }
+
+std::filesystem::path ExecutableFolder() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    log::Error("app: cannot tell where the program is (/proc/self/exe: " + ec.message() + ")");
+    return {};
+  }
+  return self.parent_path();
+}
+
+std::filesystem::path AppServices::CacheFolder() const {
+  if (!cacheFolder_.empty() || dataFolder_.empty()) return cacheFolder_;
+  return dataFolder_ / "cache";
 }
 
 AppServices::AppServices(std::filesystem::path dataFolder, int graphicsTier)

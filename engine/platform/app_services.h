@@ -22,6 +22,12 @@ bool IsOpenableUrl(std::string_view url, std::string* why);
 // $XDG_DATA_HOME/citydrive, or ~/.local/share/citydrive when that is unset or not absolute.
 // Only names the folder; whoever writes there creates it.
 std::filesystem::path DefaultDataFolder();
+// $XDG_CACHE_HOME/citydrive, or ~/.cache/citydrive, for files that may be lost (downloads).
+// Only names the folder, like DefaultDataFolder.
+std::filesystem::path DefaultCacheFolder();
+// The folder of the running program's executable, with links resolved; empty (with an error
+// line) when the system does not say.
+std::filesystem::path ExecutableFolder();
 
 class AppServices {
  public:
@@ -37,8 +43,12 @@ class AppServices {
   virtual void SetScreenNeverSleeps(bool neverSleeps) { screenNeverSleeps_ = neverSleeps; }
   bool ScreenNeverSleeps() const { return screenNeverSleeps_; }
 
-  // The app's private data folder (settings, caches).
+  // The app's private data folder (settings).
   const std::filesystem::path& DataFolder() const { return dataFolder_; }
+  // Where downloaded files are kept: the folder given to SetCacheFolder, else "cache" inside
+  // the data folder (so a data folder of its own, as tests use, keeps its downloads too).
+  std::filesystem::path CacheFolder() const;
+  void SetCacheFolder(std::filesystem::path folder) { cacheFolder_ = std::move(folder); }
   // 0 is the lowest tier (the game shrinks its detail distances there); desktops default to 1.
   int GraphicsTier() const { return graphicsTier_; }
 
@@ -53,6 +63,7 @@ class AppServices {
 
  private:
   std::filesystem::path dataFolder_;
+  std::filesystem::path cacheFolder_;
   int graphicsTier_;
   bool quitRequested_ = false;
   bool screenNeverSleeps_ = false;

@@ -32,7 +32,7 @@ class IasCache : public PromoFixture {
     return int(std::count_if(web.Requested().begin(), web.Requested().end(),
                              [](const std::string& u) { return u.rfind("file://", 0) == 0; }));
   }
-  fs::path CacheFolder() const { return dataDir / IAS_Manager::kCacheFolderName; }
+  fs::path CacheFolder() const { return app->CacheFolder() / IAS_Manager::kCacheFolderName; }
 };
 
 TEST_F(IasCache, StampsComeAfterTheQuestionMark) {
@@ -189,7 +189,7 @@ TEST_F(IasCache, HostileImageNamesStayInsideTheCacheFolder) {
   IAS_Manager& run = AddManager();
   UntilReady(run);
   for (const std::string& file : FilesIn(dataDir)) {
-    EXPECT_EQ(file.rfind(std::string(IAS_Manager::kCacheFolderName) + "/", 0), 0u) << file;
+    EXPECT_EQ(file.rfind("cache/" + std::string(IAS_Manager::kCacheFolderName) + "/", 0), 0u) << file;
   }
   EXPECT_EQ(FilesIn(CacheFolder()).size(), std::size(hostile));
 }

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -241,8 +243,63 @@ TEST_F(CitydriveProcessTest, BadOptionsExitWithTwoAndAMessage) {
 TEST_F(CitydriveProcessTest, HelpListsTheOptions) {
   ChildResult r = RunProgram({{"--help"}, ""});
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* option : {"--headless", "--seed", "--seconds", "--frames", "--frame-time", "--data-dir", "--automation"})
+  for (const char* option : {"--headless", "--seed", "--seconds", "--frames", "--frame-time", "--data-dir", "--automation",
+                             "--version", "--log-file", "--verbose", "--quiet", "CITYDRIVE_DATA"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(CitydriveProcessTest, TheHelpOfThePlayScriptNeedsNoBuild) {
+  ChildResult program = RunProgram({{"--help"}, ""});
+  // A build folder that does not exist, and no way to run the set-up: the script must not try.
+  const std::string command = "BUILD_DIR=" + (dir.Path() / "no-build").string() + " PATH=/usr/bin:/bin " +
+                              std::string(CITYDRIVE_SOURCE_DIR) + "/scripts/play --help 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char chunk[4096];
+    for (std::size_t got; (got = fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, got);
+    EXPECT_EQ(pclose(pipe), 0) << out;
+  }
+  EXPECT_EQ(out, program.out);
+  EXPECT_FALSE(fs::exists(dir.Path() / "no-build"));
+}
+
+TEST_F(CitydriveProcessTest, VersionPrintsOneLineAndStartsNothing) {
+  ChildResult r = RunProgram({{"--version", "--data-dir", DataDir()}, ""});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.rfind("citydrive ", 0), 0u) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  EXPECT_FALSE(fs::exists(DataDir())) << "no game was started";
+}
+
+TEST_F(CitydriveProcessTest, AForgottenValueIsRefusedBeforeAnythingStarts) {
+  // Before, "--headless" became the data folder and the program opened a window.
+  ChildResult r = RunProgram({{"--data-dir", "--headless", "--frames", "1"}, ""});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("citydrive: --data-dir needs a value, but the next argument --headless looks like an option"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists("--headless"));
+}
+
+TEST_F(CitydriveProcessTest, TheLogGoesToTheLogFileAndQuietKeepsOnlyErrors) {
+  const fs::path logFile = dir.Path() / "run.log";
+  ChildResult normal = RunProgram({{"--headless", "--frames", "2", "--data-dir", DataDir(), "--log-file",
+                                    logFile.string(), "--verbose"}, ""});
+  ASSERT_EQ(normal.exitCode, 0) << normal.err;
+  EXPECT_EQ(normal.err, "") << "the lines went to the file";
+  std::ifstream in(logFile);
+  const std::string logged((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(logged.find("[info]  data: settings in " + DataDir()), std::string::npos) << logged;
+  EXPECT_NE(logged.find("[info]  citydrive "), std::string::npos) << logged;
+
+  ChildResult quiet = RunProgram({{"--headless", "--frames", "2", "--data-dir", DataDir(), "--quiet"}, ""});
+  ASSERT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.err.find("[info]"), std::string::npos) << quiet.err;
+
+  ChildResult unwritable = RunProgram({{"--headless", "--frames", "1", "--log-file", "/proc/citydrive.log"}, ""});
+  EXPECT_EQ(unwritable.exitCode, 1);
+  EXPECT_NE(unwritable.err.find("citydrive: cannot write the log file /proc/citydrive.log"), std::string::npos)
+      << unwritable.err;
 }
 
 }  // namespace app::testing

@@ -2,6 +2,7 @@
 // survive the end of a run, including writes made while the scene is torn down.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/runner/runtime.h"
@@ -53,6 +54,34 @@ TEST_F(RuntimeTest, SettingsOfOneRunAreThereInTheNextInAFolderItMade) {
   Runtime second(OptionsIn(data));
   EXPECT_TRUE(second.Settings().IsPersistent());
   EXPECT_EQ(second.Settings().GetInt("coins"), 12);
+}
+
+TEST_F(RuntimeTest, DownloadsAreKeptApartFromTheSettings) {
+  // The platform's folders, pointed into the test's own folder.
+  const char* saved[] = {std::getenv("XDG_DATA_HOME"), std::getenv("XDG_CACHE_HOME")};
+  const std::string before[] = {saved[0] ? saved[0] : "", saved[1] ? saved[1] : ""};
+  setenv("XDG_DATA_HOME", (dir.Path() / "xdg-data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (dir.Path() / "xdg-cache").c_str(), 1);
+  struct Case {
+    std::filesystem::path dataDir, cacheDir, expectedData, expectedCache;
+  };
+  const Case cases[] = {
+      {{}, {}, dir.Path() / "xdg-data/citydrive", dir.Path() / "xdg-cache/citydrive"},
+      {dir.Path() / "own", {}, dir.Path() / "own", dir.Path() / "own/cache"},
+      {dir.Path() / "own", dir.Path() / "downloads", dir.Path() / "own", dir.Path() / "downloads"},
+  };
+  for (const Case& c : cases) {
+    RuntimeOptions options = OptionsIn(c.dataDir);
+    options.cacheDir = c.cacheDir;
+    Runtime runtime(options);
+    EXPECT_EQ(runtime.DataDir(), c.expectedData);
+    EXPECT_EQ(runtime.App().DataFolder(), c.expectedData);
+    EXPECT_EQ(runtime.App().CacheFolder(), c.expectedCache) << c.dataDir;
+  }
+  for (int i = 0; i < 2; ++i) {
+    const char* name = i == 0 ? "XDG_DATA_HOME" : "XDG_CACHE_HOME";
+    if (saved[i]) setenv(name, before[i].c_str(), 1); else unsetenv(name);
+  }
 }
 
 TEST_F(RuntimeTest, ShutdownKeepsWhatTheSceneWritesWhileItIsTornDown) {

@@ -34,10 +34,11 @@ TEST(GameConfig, TheCitySeedComesFromTheFileOrStaysAtOne) {
   engine::log::SetStderrEnabled(true);
 }
 
-TEST(GameConfig, TheCrossPromotionFeedIsAPlaceholderUnlessTheFileNamesOne) {
+TEST(GameConfig, TheCrossPromotionFeedIsOffUnlessTheFileNamesOne) {
   engine::log::SetStderrEnabled(false);
+  EXPECT_EQ(DefaultGameConfig().promoFeedUrl, "");
   const GameConfig shipped = LoadGameConfig(DataFolder() / "game.json");
-  EXPECT_EQ(shipped.promoFeedUrl, "http://promo.example.com/ad/1.json");
+  EXPECT_EQ(shipped.promoFeedUrl, "") << "the shipped game fetches no placeholder";
   EXPECT_EQ(shipped.promoBackscreenFeedUrl, shipped.promoFeedUrl) << "one document serves both sets";
   EXPECT_EQ(shipped.promoRotatedScreens, (std::vector<int>{1, 2, 3, 4, 5}));
 

@@ -1,12 +1,13 @@
-// The maker's other games on the menus, through the automation channel: a feed from a file on
-// this machine whose pictures come from a loopback server, as a player would see them, and the
-// shipped placeholder feed, which a headless run never reaches.
+// The maker's other games on the menus, through the automation channel: a feed and its pictures
+// from a loopback server, as a player would see them, and the shipped configuration, which
+// names no feed and so fetches nothing.
 #include <chrono>
 #include <fstream>
 #include <thread>
 
 #include "content/game_config.h"
 #include "content/game_scene.h"
+#include "engine/net/web_requests.h"
 #include "scenario_fixture.h"
 #include "tests/engine/net/loopback_server.h"
 
@@ -26,7 +27,7 @@ class PromoScenario : public ::testing::Test {
     std::ifstream in(fixtures / "promo_feed.json");
     std::string feed((std::istreambuf_iterator<char>(in)), {});
     for (std::size_t at; (at = feed.find("BASE")) != std::string::npos;) feed.replace(at, 4, server_.Base());
-    std::ofstream(dataDir_ / "feed.json") << feed;
+    server_.Serve("/ad/1.json", feed);
   }
   void TearDown() override {
     session_.reset();
@@ -38,7 +39,7 @@ class PromoScenario : public ::testing::Test {
   void Start(bool localFeed) {
     app::RuntimeOptions options;
     options.dataDir = dataDir_;
-    const std::string feedUrl = "file://" + (dataDir_ / "feed.json").string();
+    const std::string feedUrl = server_.Base() + "/ad/1.json";
     options.assemble = [localFeed, feedUrl](engine::Scene& scene) {
       content::GameConfig config = content::LoadGameConfig(content::DataFolder() / "game.json");
       if (localFeed) config.promoFeedUrl = config.promoBackscreenFeedUrl = feedUrl;
@@ -106,7 +107,7 @@ TEST_F(PromoScenario, TheMainMenuShowsTheFeedsGamesAndATapOpensTheStorePage) {
   Send({{"cmd", "step"}, {"frames", 3}});
   EXPECT_EQ(Link(1, false), kStore + "com.tolvik.harbourtow");
   ASSERT_TRUE(FramesUntilShown(kBanner1));
-  EXPECT_EQ(fs::exists(dataDir_ / "promo_cache"), true);
+  EXPECT_EQ(fs::exists(dataDir_ / "cache" / "promo_cache"), true) << "a data folder of its own keeps its downloads";
 
   // The fuel-empty screen carries banner 3; refuelling asks for a fresh main set again.
   Send({{"cmd", "call"}, {"component", "canvas_handler"}, {"op", "LaterOff"}, {"args", json::array()}});
@@ -118,7 +119,7 @@ TEST_F(PromoScenario, TheMainMenuShowsTheFeedsGamesAndATapOpensTheStorePage) {
   EXPECT_EQ(Link(3, false), kStore + "com.varnholt.snowplough");
 }
 
-TEST_F(PromoScenario, TheShippedPlaceholderFeedFailsPolitelyAndTheBannersStayHidden) {
+TEST_F(PromoScenario, TheShippedConfigurationFetchesNoFeedAndTheBannersStayHidden) {
   Start(false);
   Send({{"cmd", "step"}, {"frames", 30}});
   EXPECT_EQ(Alpha(kBanner1), 0.0);
@@ -127,12 +128,15 @@ TEST_F(PromoScenario, TheShippedPlaceholderFeedFailsPolitelyAndTheBannersStayHid
   Send({{"cmd", "key"}, {"key", "Escape"}});
   Send({{"cmd", "step"}, {"frames", 2}});
   EXPECT_EQ(Alpha("Canvas/Quit_Panel/BackscreenBanner 1"), 0.0);
-  bool logged = false;
   const json lines = Send({{"cmd", "log"}})["lines"];
-  for (const json& line : lines)
-    logged = logged || line["text"].get<std::string>().find("IAS: the main feed http://promo.example.com/ad/1.json could not be fetched") == 0;
-  EXPECT_TRUE(logged) << lines.dump();
-  EXPECT_EQ(server_.Hits("/night_racer.png"), 0);
+  int off = 0;
+  for (const json& line : lines) {
+    EXPECT_NE(line["level"], "error") << line.dump();
+    off += line["text"] == "IAS: no cross-promotion feed is configured; no banners are fetched";
+  }
+  EXPECT_EQ(off, 1) << lines.dump();
+  EXPECT_EQ(server_.Hits("/ad/1.json"), 0);
+  EXPECT_EQ(runtime_->Web().Pending(), 0) << "nothing was asked of the web at all";
 }
 
 }  // namespace

@@ -132,6 +132,30 @@ TEST_F(Environment, TheDataFolderFollowsXdgDataHomeWhenItIsAbsolute) {
   EXPECT_EQ(DefaultDataFolder(), "/home/player/.local/share/citydrive");
 }
 
+TEST_F(Environment, DownloadsGoToTheXdgCacheFolderAndTheDataFolderKeepsTheSettings) {
+  Set("HOME", "/home/player");
+  Set("XDG_DATA_HOME", "/srv/data");
+  Set("XDG_CACHE_HOME", "/var/cache/player");
+  EXPECT_EQ(DefaultCacheFolder(), "/var/cache/player/citydrive");
+  Set("XDG_CACHE_HOME", "relative/cache");
+  EXPECT_EQ(DefaultCacheFolder(), "/home/player/.cache/citydrive");
+  Set("XDG_CACHE_HOME", nullptr);
+  EXPECT_EQ(DefaultCacheFolder(), "/home/player/.cache/citydrive");
+  EXPECT_EQ(DefaultDataFolder(), "/srv/data/citydrive") << "the settings stay where they were";
+
+  HeadlessAppServices app("/tmp/citydrive-test");
+  EXPECT_EQ(app.CacheFolder(), "/tmp/citydrive-test/cache") << "a data folder of its own keeps its downloads";
+  app.SetCacheFolder(DefaultCacheFolder());
+  EXPECT_EQ(app.CacheFolder(), "/home/player/.cache/citydrive");
+  EXPECT_EQ(app.DataFolder(), "/tmp/citydrive-test");
+}
+
+TEST(ExecutableFolder, IsTheFolderOfTheRunningTest) {
+  const std::filesystem::path folder = ExecutableFolder();
+  EXPECT_TRUE(folder.is_absolute()) << folder;
+  EXPECT_TRUE(std::filesystem::exists(folder / "test_engine_platform")) << folder;
+}
+
 // The children of this process and whether each has finished (a zombie waiting to be reaped).
 std::vector<std::pair<pid_t, bool>> Children() {
   std::vector<std::pair<pid_t, bool>> children;
