@@ -63,7 +63,8 @@ run() {
 version=$(run -- --version)
 [[ $version =~ ^citydrive\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed '$version'"
 
-if ! run -- --headless --frames 60 --verbose 2>"$work/log"; then fail "the installed program did not run"; fi
+# The feed is read by a worker thread: enough frames for its answer on a busy machine.
+if ! run -- --headless --frames 1200 --verbose 2>"$work/log"; then fail "the installed program did not run"; fi
 grep -q -F "[info]  data: game data from $prefix/share/citydrive" "$work/log" || fail "did not read the installed data"
 grep -q -F "IAS: the main feed $marker could not be fetched" "$work/log" || fail "the installed game.json was not the one read"
 grep -q -F "[error]" "$work/log" && fail "errors in a clean start: $(grep -F '[error]' "$work/log")"
