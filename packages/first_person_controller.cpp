@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/graphics/mesh_renderer.h"
 #include "engine/input/input.h"
 #include "packages/first_person_weapon.h"
 #include "engine/physics/physics_world.h"
@@ -61,6 +62,14 @@ void FirstPersonController::OnEnable() {
 void FirstPersonController::Start() {
   if (engine::GameObject* camera = Camera())
     eyeHeight_ = camera->GetTransform().LocalPosition().y;
+  // The camera is inside the head: the body's faces right under the eye are nearer than the near
+  // plane, and what is left of them beyond it is a sliver of shirt drawn as a band across the
+  // view when looking down. Nothing else looks at the character while it walks.
+  if (engine::GameObject* body = Object().FindChild("Model")) {
+    std::vector<engine::MeshRenderer*> renderers;
+    body->GetComponentsInChildren(renderers);
+    for (engine::MeshRenderer* renderer : renderers) renderer->SetEnabled(false);
+  }
 }
 
 void FirstPersonController::Update() {

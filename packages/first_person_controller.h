@@ -8,7 +8,8 @@
 // (simple gravity while there is none) and spheres of its radius swept at chest and eye height
 // keep it that far from walls, sliding along them. The camera sits at its centre, so a radius
 // beyond the reach of the camera's near plane keeps the view out of walls. Its CapsuleCollider
-// is what vehicles bump into.
+// is what vehicles bump into. Its body (the child "Model") is not drawn: the view is from inside
+// the head.
 //
 // CharacterCameraSwitch is the small companion on the character's root: the character's own
 // camera is in use while the character shows, the vehicle camera otherwise.
@@ -68,6 +69,7 @@ class FirstPersonController : public engine::Component {
   // Shown again (out of a vehicle): the look starts from where the view is now, so it does not
   // jump.
   void OnEnable() override;
+  // Every component of the character is awake; its camera child exists.
   void Start() override;
   void Update() override;
 
