@@ -1,5 +1,6 @@
 // canvas_handler: the garage, vehicle spawning and unlocking, the traffic around the player,
 // entering and leaving the vehicle, the reset and camera buttons and the water respawn.
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -263,7 +264,13 @@ void canvas_handler::ReSpawn() {
       if (point && (nearest < 0 || Dist[temp] < Dist[nearest])) nearest = temp;
     }
     if (nearest >= 0) {
-      PlayerCar->GetTransform().SetPosition(Respawn_Objects[nearest]->GetTransform().Position());
+      // Upright on its wheels and facing along the road: kept, the sinking tilt would put the
+      // nose into the road, and the push out of it could turn the vehicle over.
+      const engine::Transform& point = Respawn_Objects[nearest]->GetTransform();
+      const engine::Vec3 along = point.Forward();
+      const float heading = glm::degrees(std::atan2(along.x, along.z));
+      PlayerCar->GetTransform().SetPosition(point.Position());
+      PlayerCar->GetTransform().SetEulerAngles(engine::Vec3(0, heading, 0));
       // The fall's speed stays in the sea: the vehicle starts again at rest.
       if (auto* body = PlayerCar->GetComponent<engine::Rigidbody>()) {
         body->SetVelocity(engine::Vec3(0));

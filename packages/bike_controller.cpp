@@ -129,17 +129,23 @@ void BikeController::Simulate(float dt) {
     if (along > kDirectionChangeSpeed) brakeAmount = std::max(brakeAmount, -forward);
     else motor = motorTorque * reverseFactor * forward;
   }
-  const float fastness = std::clamp(kmh / topSpeed, 0.0f, 1.0f);
-  const float steerAngle =
-      turn * (maxSteerAngle + (highSpeedSteerAngle - maxSteerAngle) * fastness);
+  const float wanted =
+      turn * vehicle::SteerLock(kmh, maxSteerAngle, highSpeedSteerAngle, steerHalfSpeed);
+  steer_ = engine::MoveTowards(steer_, wanted, std::max(steerSpeed, 0.0f) * dt);
 
   wheels_.clear();
   Object().GetComponentsInChildren(wheels_);
+  const bool coasting = riderOn && forward == 0;
+  const int driven = vehicle::DrivenWheels(wheels_);
   for (engine::WheelCollider* wheel : wheels_) {
-    const bool front = wheel->GetTransform().LocalPosition().z + wheel->center.z > 0;
-    wheel->steerAngle = front ? steerAngle : 0.0f;
+    const bool front = vehicle::IsFrontWheel(*wheel);
+    wheel->steerAngle = front ? steer_ : 0.0f;
     wheel->motorTorque = front ? 0.0f : motor;
-    wheel->brakeTorque = brakeTorque * brakeAmount;
+    const float engineBrake =
+        coasting && !front
+            ? vehicle::BrakeTorqueFor(engineBraking, body->Mass(), wheel->radius, driven)
+            : 0.0f;
+    wheel->brakeTorque = brakeTorque * brakeAmount + engineBrake;
   }
 
   // Readouts: gears by speed bands, the revs climbing through each band.

@@ -9,7 +9,8 @@
 // drawn pose is (Rigidbody::PoseBlend), so bike and rider lean smoothly together.
 // The inputs are the calls below (the touch buttons) and the Input axes "Vertical",
 // "Throttle", "Brake", "Horizontal", with LeftShift for the shift (boost) and Space for the
-// brake. The readouts come from the body's motion; the Set... calls fix one for tests and tools
+// brake. With no pedal the engine brakes the rear wheel; the front wheel turns at a limited
+// rate, to a lock that narrows with speed. The readouts come from the body's motion; the Set... calls fix one for tests and tools
 // (ClearReadouts gives them back). Without a physics world nothing is simulated.
 #pragma once
 
@@ -46,7 +47,14 @@ class BikeController : public engine::Component {
   float reverseFactor = 0.4f;
   float brakeTorque = 700;       // N*m on each wheel
   float maxSteerAngle = 25;      // degrees at a standstill
-  float highSpeedSteerAngle = 6;  // degrees at topSpeed
+  // The lock narrows toward this (degrees) with speed, halfway there at steerHalfSpeed (km/h):
+  // sooner than a car's, as the short wheelbase turns a bike twice as tightly on the same lock.
+  float highSpeedSteerAngle = 1;
+  float steerHalfSpeed = 5;
+  float steerSpeed = 100;        // degrees a second the front wheel turns at most
+  // Slowing (m/s^2) with the rider on and no pedal: the engine's braking on the rear wheel,
+  // beside the tyres' rolling resistance. More than a car's: a bike's body has no drag.
+  float engineBraking = 2.4f;
   float topSpeed = 160;          // km/h
   float maxLean = 30;            // degrees the model leans into a turn
   float shiftDrain = 25;         // shift power a second while boosting
@@ -99,6 +107,7 @@ class BikeController : public engine::Component {
   float lean_ = 0;          // degrees, after the last step
   float previousLean_ = 0;  // after the step before
   float appliedDrag_ = -1;
+  float steer_ = 0;  // degrees the front wheel is turned
   std::vector<engine::WheelCollider*> wheels_;
 };
 

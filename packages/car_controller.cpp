@@ -113,15 +113,23 @@ void CarController::ApplyToWheels(const Drive& drive, engine::Rigidbody& body) {
     if (along > kDirectionChangeSpeed) brake = brakeTorque * -drive.forward;
     else motor = motorTorque * reverseFactor * drive.forward;
   }
-  const float fastness = std::clamp(kmh / topSpeed, 0.0f, 1.0f);
-  const float steer =
-      drive.steer * (maxSteerAngle + (highSpeedSteerAngle - maxSteerAngle) * fastness);
+  const float wanted =
+      drive.steer * vehicle::SteerLock(kmh, maxSteerAngle, highSpeedSteerAngle, steerHalfSpeed);
+  steer_ = engine::MoveTowards(steer_, wanted, std::max(steerSpeed, 0.0f) * GetTime().deltaTime);
+
+  const bool coasting = driving && drive.forward == 0;
+  const int driven = vehicle::DrivenWheels(wheels_);
 
   for (engine::WheelCollider* wheel : wheels_) {
-    const bool front = wheel->GetTransform().LocalPosition().z + wheel->center.z > 0;
-    wheel->steerAngle = front ? steer : 0.0f;
+    const bool front = vehicle::IsFrontWheel(*wheel);
+    const float engineBrake =
+        coasting && !front
+            ? vehicle::BrakeTorqueFor(engineBraking, body.Mass(), wheel->radius, driven)
+            : 0.0f;
+    wheel->steerAngle = front ? steer_ : 0.0f;
     wheel->motorTorque = front ? 0.0f : motor;
-    wheel->brakeTorque = brake + (!front && drive.handbrake ? handbrakeTorque : 0.0f);
+    wheel->brakeTorque = brake + engineBrake +
+                         (!front && drive.handbrake ? handbrakeTorque : 0.0f);
     if (!front && drive.handbrake) wheel->motorTorque = 0;
   }
 }

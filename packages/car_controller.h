@@ -5,7 +5,9 @@
 // controller turns the driver's inputs into motor, brake and steer values of the wheels. Wheels
 // in front of the car's centre steer, the ones behind it drive. The inputs are the Input axes
 // ("Vertical", "Throttle", "Brake", "Horizontal"), the keys Space (handbrake) and LeftShift
-// (boost), and the touch pedals (SetThrottle and friends), added together.
+// (boost), and the touch pedals (SetThrottle and friends), added together. With no pedal the
+// running engine brakes the driven wheels; the front wheels turn at a limited rate, to a lock
+// that narrows with speed.
 #pragma once
 
 #include <optional>
@@ -46,7 +48,12 @@ class CarController : public engine::Component {
   float brakeTorque = 2500;      // N*m on each wheel at full brake
   float handbrakeTorque = 4000;  // N*m on the driven wheels
   float maxSteerAngle = 30;      // degrees, at a standstill
-  float highSpeedSteerAngle = 10;  // degrees, at topSpeed
+  float highSpeedSteerAngle = 5;  // degrees: the lock narrows toward it with speed
+  float steerHalfSpeed = 25;     // km/h: there the lock is halfway between the two
+  float steerSpeed = 100;        // degrees a second the front wheels turn at most
+  // Slowing (m/s^2) with the engine running and no pedal: the engine's braking on the driven
+  // wheels, beside the tyres' rolling resistance.
+  float engineBraking = 1.6f;
   float topSpeed = 180;          // km/h; no more motor beyond it
 
   // Also the "StartEngine" message the game sends a car it gets into.
@@ -87,6 +94,7 @@ class CarController : public engine::Component {
   float touchSteer_ = 0;
   bool touchHandbrake_ = false;
   float appliedDrag_ = -1;
+  float steer_ = 0;  // degrees the front wheels are turned
   std::vector<engine::WheelCollider*> wheels_;  // refreshed every step: children may change
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/graphics/mesh_renderer.h"
 #include "engine/input/input.h"
 #include "packages/first_person_weapon.h"
 #include "engine/physics/physics_world.h"
@@ -24,7 +25,11 @@ ENGINE_REGISTER(CharacterCameraSwitch, c) {}
 namespace {
 constexpr float kStepHeight = 0.4f;   // ground this far above the feet is stepped onto
 constexpr float kGroundProbe = 0.3f;  // below the feet: still standing while walking down
-constexpr float kChestHeight = 1.1f;  // where the wall ray starts
+constexpr float kChestHeight = 1.1f;  // the lower of the heights swept against walls
+// Kept between the body and a wall, so that the next sweep starts clear of it: a sweep does not
+// hit a shape it starts in.
+constexpr float kWallSkin = 0.02f;
+constexpr int kMaxSlides = 3;  // a corner takes two
 constexpr float kMaxFallSpeed = 50;
 float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 }  // namespace
@@ -57,6 +62,14 @@ void FirstPersonController::OnEnable() {
 void FirstPersonController::Start() {
   if (engine::GameObject* camera = Camera())
     eyeHeight_ = camera->GetTransform().LocalPosition().y;
+  // The camera is inside the head: the body's faces right under the eye are nearer than the near
+  // plane, and what is left of them beyond it is a sliver of shirt drawn as a band across the
+  // view when looking down. Nothing else looks at the character while it walks.
+  if (engine::GameObject* body = Object().FindChild("Model")) {
+    std::vector<engine::MeshRenderer*> renderers;
+    body->GetComponentsInChildren(renderers);
+    for (engine::MeshRenderer* renderer : renderers) renderer->SetEnabled(false);
+  }
 }
 
 void FirstPersonController::Update() {
@@ -112,14 +125,38 @@ engine::Vec3 FirstPersonController::Walk(const engine::Input& input, float dt) {
   const bool running = input.GetKey(engine::Key::LeftShift);
   const engine::Vec3 step = wish * (running ? runSpeed : walkSpeed) * dt;
   engine::PhysicsWorld* world = GetServices().physics;
-  if (!world) return step;
-  const float length = glm::length(step);
-  engine::RaycastHit hit;
-  if (world->Raycast(t.Position() + engine::Vec3(0, kChestHeight, 0), step / length,
-                     length + radius, &hit, engine::LayerMask::DefaultRaycastLayers()) &&
-      hit.object != &Object())
-    return engine::Vec3Zero();
-  return step;
+  return world ? KeptOffWalls(*world, step) : step;
+}
+
+engine::Vec3 FirstPersonController::KeptOffWalls(engine::PhysicsWorld& world,
+                                                 engine::Vec3 step) const {
+  const engine::Vec3 from = GetTransform().Position();
+  const float heights[] = {kChestHeight, eyeHeight_ > kChestHeight ? eyeHeight_ : kChestHeight};
+  engine::Vec3 moved = engine::Vec3Zero();
+  for (int slide = 0; slide < kMaxSlides; ++slide) {
+    const float length = glm::length(step);
+    if (!(length > 1e-5f)) break;
+    const engine::Vec3 direction = step / length;
+    float free = length;
+    engine::Vec3 wall = engine::Vec3Zero();
+    for (const float height : heights) {
+      engine::RaycastHit hit;
+      if (world.SphereCast(from + moved + engine::Vec3(0, height, 0), radius, direction,
+                           length + kWallSkin, &hit) &&
+          hit.object != &Object() && hit.distance - kWallSkin < free) {
+        free = std::max(hit.distance - kWallSkin, 0.0f);
+        wall = hit.normal;
+      }
+    }
+    moved += direction * free;
+    // What is left of the step goes along the wall; a wall met head on stops it.
+    wall.y = 0;
+    if (free >= length || !(glm::length(wall) > 1e-3f)) break;
+    wall = glm::normalize(wall);
+    step = direction * (length - free);
+    step -= wall * glm::dot(step, wall);
+  }
+  return moved;
 }
 
 void FirstPersonController::Fall(float dt) {

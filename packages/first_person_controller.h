@@ -5,8 +5,11 @@
 // fills in.
 //
 // It moves kinematically: its transform is set each frame, a ray down finds the ground under it
-// (simple gravity while there is none) and a ray ahead stops it at walls. Its CapsuleCollider
-// is what vehicles bump into.
+// (simple gravity while there is none) and spheres of its radius swept at chest and eye height
+// keep it that far from walls, sliding along them. The camera sits at its centre, so a radius
+// beyond the reach of the camera's near plane keeps the view out of walls. Its CapsuleCollider
+// is what vehicles bump into. Its body (the child "Model") is not drawn: the view is from inside
+// the head.
 //
 // CharacterCameraSwitch is the small companion on the character's root: the character's own
 // camera is in use while the character shows, the vehicle camera otherwise.
@@ -22,6 +25,7 @@
 
 namespace engine {
 class Input;
+class PhysicsWorld;
 }
 
 namespace packages {
@@ -65,12 +69,16 @@ class FirstPersonController : public engine::Component {
   // Shown again (out of a vehicle): the look starts from where the view is now, so it does not
   // jump.
   void OnEnable() override;
+  // Every component of the character is awake; its camera child exists.
   void Start() override;
   void Update() override;
 
  private:
   void Look(const engine::Input& input);
   engine::Vec3 Walk(const engine::Input& input, float dt);
+  // The step, cut short where the body would come nearer a wall than `radius`, the rest of it
+  // turned along the wall.
+  engine::Vec3 KeptOffWalls(engine::PhysicsWorld& world, engine::Vec3 step) const;
   void Fall(float dt);
   // Advances the stride by the distance walked on the ground this frame (0: standing or in the
   // air), with a footstep each time a foot comes down.

@@ -28,9 +28,10 @@ class VehicleCamera : public engine::Component {
   // switching always lands on the first mode (what getting into a vehicle does).
   int cameraSwitchCount = 0;
   // Keeping out of walls: the sweep starts this high above the followed vehicle's position, and
-  // the sphere is about the size of the camera's near plane, so nothing is clipped by it.
+  // the sphere is larger than the reach of the camera's near plane (0.31 m to its corners at 60
+  // degrees, 16:9 and 0.2 m), so nothing is clipped by it.
   float pivotHeight = 1.4f;
-  float collisionRadius = 0.3f;
+  float collisionRadius = 0.36f;
 
   void SetTarget(engine::GameObject* vehicle) { target = engine::ObjectRef(vehicle); }
   // After every Update: the camera takes its place behind (or, for the hood view, on) the target.

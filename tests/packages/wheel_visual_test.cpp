@@ -158,7 +158,7 @@ TEST_P(WheelVisualSteerTest, TheFrontWheelsTurnWithTheSteeringAndTheRearOnesDoNo
   controller.StartEngine();
   Seconds(1);
   controller.SetSteer(GetParam().steer);
-  Steps(3);
+  Seconds(0.5f);  // the wheels turn to the lock at the controller's steer speed
   const float expected = GetParam().steer * controller.maxSteerAngle;  // at a standstill
   for (int i = 0; i < 2; ++i) EXPECT_NEAR(DrawnSteer(i), expected, 0.5f) << "front " << i;
   for (int i = 2; i < 4; ++i) EXPECT_NEAR(DrawnSteer(i), 0, 0.1f) << "rear " << i;

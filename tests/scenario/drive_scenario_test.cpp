@@ -4,6 +4,8 @@
 
 #include "engine/core/math.h"
 #include "engine/input/input.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/wheel_collider.h"
 #include "engine/scene/scene.h"
 #include "scenario_fixture.h"
 
@@ -186,7 +188,25 @@ TEST_F(DriveScenario, TheCharacterWalksForwardOnFoot) {
 namespace scenario {
 namespace {
 
-class SeaScenario : public DriveScenario {};
+class SeaScenario : public DriveScenario {
+ protected:
+  void ExpectStandingAtRestAlong(const std::string& vehicle, const std::string& point) {
+    engine::GameObject* object = Runtime().GetScene().Find(vehicle);
+    engine::GameObject* at = Runtime().GetScene().Find(point);
+    ASSERT_TRUE(object && at);
+    const engine::Transform& t = object->GetTransform();
+    EXPECT_GT(glm::dot(t.Up(), engine::Vec3Up()), 0.99f) << "upright";
+    EXPECT_GT(glm::dot(t.Forward(), at->GetTransform().Forward()), 0.99f) << "along the road";
+    EXPECT_LT(Get(vehicle).value("speed", -1.0f), 0.3f) << "at rest";
+    const engine::Vec3 offset = t.Position() - at->GetTransform().Position();
+    EXPECT_LT(glm::length(engine::Vec3(offset.x, 0, offset.z)), 0.3f) << "at the point";
+    std::vector<engine::WheelCollider*> wheels;
+    object->GetComponentsInChildren(wheels);
+    ASSERT_FALSE(wheels.empty());
+    for (const engine::WheelCollider* wheel : wheels)
+      EXPECT_TRUE(wheel->IsGrounded()) << "on its wheels: " << wheel->Object().Name();
+  }
+};
 
 TEST_F(SeaScenario, DrivingOffTheQuayIntoTheSeaRespawnsTheCarAtTheNearestPoint) {
   StartRide();
@@ -209,6 +229,40 @@ TEST_F(SeaScenario, DrivingOffTheQuayIntoTheSeaRespawnsTheCarAtTheNearestPoint) 
   EXPECT_NEAR(after.x, point.x, 1) << "back at the respawn point nearest the splash";
   EXPECT_NEAR(after.z, point.z, 1);
   EXPECT_NEAR(after.y, point.y, 0.5f) << "standing on the road, not in the sea";
+  ExpectStandingAtRestAlong(car, "World/RespawnPoint 2");
+}
+
+// Whatever way up the vehicle went into the sea, and however it tumbled there, it comes back
+// standing on its wheels at the point, at rest, facing along the road.
+TEST_F(SeaScenario, ARespawnedVehicleStandsUprightAtRestFacingAlongTheRoad) {
+  struct Case {
+    const char* what;
+    int vehicle;
+    engine::Vec3 tilt;  // Euler degrees as it sank
+  };
+  const Case cases[] = {
+      {"car nose down", 0, {55, 120, 10}},
+      {"car on its roof", 0, {0, 300, 180}},
+      {"motorbike on its side", kBike, {0, 45, 90}},
+  };
+  Frames(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Call("Play", {c.vehicle});
+    Step(3);
+    GetIn();
+    const std::string vehicle = OnlyPathWithTag("Player");
+    const engine::Vec3 point = Position("World/RespawnPoint 4");
+    engine::GameObject* object = Runtime().GetScene().Find(vehicle);
+    ASSERT_NE(object, nullptr);
+    object->GetTransform().SetPosition(point + engine::Vec3(6, -3, 5));
+    object->GetTransform().SetEulerAngles(c.tilt);
+    object->GetComponent<engine::Rigidbody>()->SetAngularVelocity({1.5f, 0.4f, 0.8f});
+    Call("DroppedIntoWater");
+    Step(2.6);
+    ASSERT_FALSE(ScreenShowing("Canvas/blackScreen"));
+    ExpectStandingAtRestAlong(vehicle, "World/RespawnPoint 4");
+  }
 }
 
 }  // namespace
