@@ -87,18 +87,20 @@ class MissionsScenario : public Scenario {
     return paths.empty() ? "" : paths[0].get<std::string>();
   }
 
-  // In the car, mission `mission` taken and its waiting AI car reached from behind, into the
-  // mission place: the car sets off. Answers the player's car.
-  std::string DriveUpToTheWaitingCar(int mission) {
+  // In the car with mission `mission` taken. Answers the player's car.
+  std::string TakeInTheCar(int mission) {
     StartRide();
     GetIntoTheCar();
     const std::string car = Car();
     Accept(mission);
+    return car;
+  }
+  // The waiting AI car reached from behind, into the mission place: it sets off.
+  void ArriveBehindTheCar(const std::string& car, int mission) {
     EXPECT_LT(CarSpeed(mission), 0.5f) << "it waits for the player";
     PutBehindTheCar(car, mission, 9);
     Step(1);
     EXPECT_GT(CarSpeed(mission), 1) << "the player's arrival sets it off";
-    return car;
   }
 
   // ------------------------------------------------------------------ the world
@@ -266,7 +268,9 @@ TEST_F(MissionsScenario, OnFootEverySoldierShotDownWinsTheMissionAndContinueRest
     EXPECT_GT(taps, 0) << soldier << " still stands";
   }
   EXPECT_EQ(Text(kKills), "6/6");
-  EXPECT_GT(Get(kHealth).value("fill", 0.0f), 0.5f) << "their fire wore the player down a little";
+  const float health = Get(kHealth).value("fill", 0.0f);
+  EXPECT_LT(health, 1) << "they fired back once the player came near";
+  EXPECT_GT(health, 0.5f);
   EXPECT_EQ(Result(), Outcome::Running) << "the win is reported 2 s after the last kill";
   Step(1.2);
   EXPECT_EQ(Result(), Outcome::Running);
@@ -290,7 +294,8 @@ TEST_P(CountdownScenario, LeftAloneTheMissionFailsWhenItsCountdownRunsOut) {
   const int left = SecondsLeft();
   ASSERT_GT(left, 20) << "a countdown a player can beat";
   Step(left - 1);
-  EXPECT_EQ(Result(), Outcome::Running) << "still a second on the clock";
+  EXPECT_EQ(Result(), Outcome::Running);
+  EXPECT_EQ(Text(kCountdown), "0:01");
   ASSERT_EQ(StepUntilTheEnd(3), Outcome::Lost);
   EXPECT_EQ(Text(kCountdown), "0:00");
   ExpectLost();
@@ -346,7 +351,8 @@ TEST_F(MissionsScenario, BirdsEachOfTheSixShotOnceInTheAirWinsTheMission) {
 // ------------------------------------------------------------------ ram
 
 TEST_F(MissionsScenario, RamTheCarsRepeatedBlowsEmptyItsHealthAndWin) {
-  const std::string car = DriveUpToTheWaitingCar(5);
+  const std::string car = TakeInTheCar(5);
+  ArriveBehindTheCar(car, 5);
   Step(1);
   // In its way time after time: each blow takes a tenth off its health bar.
   float lowest = 1;
@@ -363,15 +369,21 @@ TEST_F(MissionsScenario, RamTheCarsRepeatedBlowsEmptyItsHealthAndWin) {
 
 // ------------------------------------------------------------------ escort
 
-TEST_F(MissionsScenario, EscortFollowingTheCarToItsDropPointWinsThreeStars) {
-  const std::string car = DriveUpToTheWaitingCar(6);
-  ASSERT_EQ(FollowCar(car, 6, 25, 150), Outcome::Won);
+TEST_F(MissionsScenario, EscortTheCarReachingItsDropPointWinsThreeStarsWhateverTheTimeLeft) {
+  const std::string car = TakeInTheCar(6);
+  // Dawdling first: the drive takes a little over a minute, so it ends with the clock nearly
+  // out, where a graded win would get one star.
+  for (int t = 0; t < 600 && (SecondsLeft() < 0 || SecondsLeft() > 90); ++t) Step(1);
+  ASSERT_EQ(Result(), Outcome::Running);
+  ArriveBehindTheCar(car, 6);
+  ASSERT_EQ(FollowCar(car, 6, 25, 90), Outcome::Won);
+  EXPECT_LT(SecondsLeft(), 16);
   ExpectWon(3);
   ContinueAfter(6);
 }
 
 TEST_F(MissionsScenario, EscortFallingMoreThanAHundredMetresBehindFailsIt) {
-  DriveUpToTheWaitingCar(6);
+  ArriveBehindTheCar(TakeInTheCar(6), 6);
   // The player stops there; the car drives on alone.
   float lastReadout = 0;
   for (int t = 0; t < 60 && Result() == Outcome::Running; ++t) {
