@@ -510,9 +510,11 @@ TEST_F(MissionsScenario, AnOfferLeftAloneClosesAfterSevenSecondsAndTheNextComesT
     Step(0.1);
     const json state = State();
     const json& showing = state["showing"];
-    const bool loading = std::find(showing.begin(), showing.end(), "Canvas/LoadingPanel") != showing.end();
-    if (rideStarted < 0 && !loading) rideStarted = state["time"].get<double>();
-    const bool offer = std::find(showing.begin(), showing.end(), kOffer) != showing.end();
+    const auto shown = [&showing](const char* screen) {
+      return std::find(showing.begin(), showing.end(), screen) != showing.end();
+    };
+    if (rideStarted < 0 && !shown("Canvas/LoadingPanel")) rideStarted = state["time"].get<double>();
+    const bool offer = shown(kOffer);
     if (offer != offerShowing) changes.push_back(state["time"].get<double>());
     offerShowing = offer;
   }
