@@ -279,6 +279,41 @@ TEST_F(MissionsScenario, OnFootEverySoldierShotDownWinsTheMissionAndContinueRest
   ContinueAfter(0);
 }
 
+// The stars of a won fight follow the seconds left when the win is reported, 2 s after the last
+// kill: the last soldier is shot once the clock has run down to the case's mark.
+struct StarsCase {
+  int secondsLeftAtLastShot;
+  int stars;
+};
+
+class FightStarsScenario : public MissionsScenario,
+                           public ::testing::WithParamInterface<StarsCase> {};
+
+TEST_P(FightStarsScenario, TheLastKillLateOnTheClockWinsFewerStars) {
+  StartRide();
+  Accept(0);
+  Place(kCharacter, ObjectPosition(MissionPath(0) + "/StartpointHolder/Startpoint"), 0);
+  Step(0.5);
+  const json soldiers = Soldiers();
+  ASSERT_EQ(soldiers.size(), 6u);
+  for (std::size_t k = 0; k + 1 < soldiers.size(); ++k) ASSERT_GT(ShootDown(soldiers[k]), 0);
+  // Out of the last one's range (its shots reach 100 m) while the clock runs down.
+  const std::string last = soldiers.back();
+  Place(kCharacter, ObjectPosition(last) - Vec3(0, 0, 150), 0);
+  for (int t = 0; t < 600 && SecondsLeft() > GetParam().secondsLeftAtLastShot; ++t) Step(0.5);
+  ASSERT_EQ(Result(), Outcome::Running);
+  ASSERT_GT(ShootDown(last), 0);
+  ASSERT_EQ(StepUntilTheEnd(3, 0.25), Outcome::Won);
+  ExpectWon(GetParam().stars);
+}
+
+// Shot with 21 s left, the win comes with about 18 (two stars); with 12, about 9 (one).
+INSTANTIATE_TEST_SUITE_P(Clock, FightStarsScenario,
+                         ::testing::Values(StarsCase{21, 2}, StarsCase{12, 1}),
+                         [](const ::testing::TestParamInfo<StarsCase>& info) {
+                           return std::to_string(info.param.stars) + "Stars";
+                         });
+
 // ------------------------------------------------------------------ lost by the countdown
 
 // The mission accepted and then left alone: the countdown runs out and the failed screen comes
