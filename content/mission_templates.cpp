@@ -183,8 +183,8 @@ engine::Template FightMission(int number, const city::Block& block, int soldiers
 engine::Template BirdMission(int number, const city::Block& park) {
   const FightLayout layout = LayoutOf(park);
   return {"Mission " + std::to_string(number), [layout](GameObject& root) {
-            // The place is the middle of the park, right under the birds' goal: from there
-            // every bird of the flock is within the pistol's reach.
+            // The place is the middle of the park, right under the birds' goal: the flock
+            // comes within the pistol's reach there as it flies in.
             root.GetTransform().SetPosition(layout.centre);
             root.GetScene().CreateObject("Place", &root);  // child 0: nothing to find there
             AddPlaceTrigger(root);
