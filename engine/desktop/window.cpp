@@ -87,6 +87,15 @@ void Window::SetFullscreen(bool fullscreen) {
     log::Error(std::string("window: cannot change fullscreen: ") + SDL_GetError());
 }
 
+bool Window::SetPointerCaptured(bool captured) {
+  if (SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE) == 0) return true;
+  log::Info(std::string("window: cannot ") + (captured ? "capture" : "free") +
+            " the pointer: " + SDL_GetError());
+  return false;
+}
+
+bool Window::PointerCaptured() const { return SDL_GetRelativeMouseMode() == SDL_TRUE; }
+
 void Window::SetKeepAwake(bool keepAwake) {
   if (keepAwake == keepAwake_) return;
   keepAwake_ = keepAwake;

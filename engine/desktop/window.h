@@ -42,6 +42,11 @@ class Window {
   void SetFullscreen(bool fullscreen);
   void ToggleFullscreen() { SetFullscreen(!Fullscreen()); }
 
+  // Relative mouse mode: the window holds the pointer, hidden, and reports only its moves.
+  // False, logged, when the display refuses it.
+  bool SetPointerCaptured(bool captured);
+  bool PointerCaptured() const;
+
   // The game asked to keep the display awake (the screensaver stays off while it plays).
   void SetKeepAwake(bool keepAwake);
 
