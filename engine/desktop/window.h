@@ -32,7 +32,8 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Size in window units (what mouse events use) and in drawable pixels (what GL draws).
+  // Size in window units (what mouse events use) and in drawable pixels (what GL draws, as the
+  // display has it: fullscreen that a bare X server did not grant keeps the old size).
   Vec2 Size() const;
   Vec2 DrawableSize() const;
   // Drawable pixels per window unit: 1 except on high-density displays.
