@@ -134,6 +134,24 @@ TEST_F(DesktopPlayScenario, AClickThatIsNoRadioCallPutsNoSubtitleUp) {
   EXPECT_FALSE(Showing(kSubtitle));
 }
 
+// Not told by the gauge's colour alone: a LOW mark while the tank is low and no extra tank is left.
+TEST_F(DesktopPlayScenario, ALowTankShowsALowMarkBesideTheGauge) {
+  struct Case {
+    float fuel, extra;
+    bool low;
+  };
+  const Case cases[] = {{1, 0, false}, {0.3f, 0, false}, {0.2f, 0, true}, {0, 0, true},
+                        {0.1f, 0.5f, false}};
+  StartRide();
+  game::canvas_handler& h = *game::canvas_handler::instance.Get();
+  for (const Case& c : cases) {
+    h.fill_Image->SetFill(c.fuel);
+    h.extraFuelFillImg->SetFill(c.extra);
+    Frames(1);
+    EXPECT_EQ(Showing("Canvas/GamePlay/Stats/LowFuel"), c.low) << c.fuel << " + " << c.extra;
+  }
+}
+
 TEST_F(DesktopPlayScenario, TouchOnlyControlsLeaveTheLayoutWhileTheCanvasShowsNone) {
   StartRide();
   engine::Scene& scene = Runtime().GetScene();
