@@ -186,7 +186,8 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   lowFuel.fuel = h.fill_Image;
   lowFuel.extraFuel = h.extraFuelFillImg;
   // In the empty end of the gauge, where a low tank leaves room.
-  auto& lowMark = ui.Label(stats, "LowFuel", "LOW", 18, At({0, 1}, {295, -140}, {60, 22}), pal::kStop);
+  auto& lowMark =
+      ui.Label(stats, "LowFuel", "LOW", 18, At({0, 1}, {295, -140}, {60, 22}), pal::kStop);
   lowMark.bold = true;
   lowFuel.mark = O(lowMark.Object());
   lowFuel.mark->SetActive(false);
@@ -252,8 +253,9 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   tick.SetActive(false);
   h.FreeModeTick = O(tick);
 
-  auto& enterExit = TouchOnly(ui.Button(hud, "EnterExitPlayer", At({1, 0}, {-90, 330}, {110, 110}), "",
-                              pal::kNeutral, h, "EnterExitPlayer"));
+  auto& enterExit =
+      TouchOnly(ui.Button(hud, "EnterExitPlayer", At({1, 0}, {-90, 330}, {110, 110}), "",
+                          pal::kNeutral, h, "EnterExitPlayer"));
   h.CarIcon = O(ui.Box(enterExit.Object(), "CarIcon", Centered({0, 0}, {70, 50}), pal::kText, "car")
                     .Object());
   h.Bikeicon = O(ui.Box(enterExit.Object(), "Bikeicon", Centered({0, 0}, {70, 50}), pal::kText,

@@ -67,7 +67,8 @@ void RadioSubtitles::Update() {
 }
 
 RadioSubtitles& BuildRadioSubtitles(UiBuilder& ui, engine::GameObject& canvasRoot,
-                                    engine::GameObject& pauseScreen, const game::canvas_handler& h) {
+                                    engine::GameObject& pauseScreen,
+                                    const game::canvas_handler& h) {
   engine::GameObject& holder = ui.Node(canvasRoot, "RadioSubtitles", Stretch());
   auto& subtitles = holder.AddComponent<RadioSubtitles>();
   // Above the mission offer, which comes with the first call.
@@ -89,8 +90,8 @@ RadioSubtitles& BuildRadioSubtitles(UiBuilder& ui, engine::GameObject& canvasRoo
   };
   auto& toggle = ui.Button(pauseScreen, "ToggleSubtitles", Centered({0, -100}, {320, 50}),
                            "SUBTITLES: ON", palette::kNeutral, subtitles, "ToggleSubtitles");
-  subtitles.toggleCaption =
-      engine::Ref<engine::ui::Text>(toggle.Object().FindChild("Label")->GetComponent<engine::ui::Text>());
+  subtitles.toggleCaption = engine::Ref<engine::ui::Text>(
+      toggle.Object().FindChild("Label")->GetComponent<engine::ui::Text>());
   return subtitles;
 }
 

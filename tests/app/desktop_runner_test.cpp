@@ -281,7 +281,9 @@ TEST_F(DesktopRunnerTest, TheTouchControlsShowOnceAFingerTouches) {
 TEST_F(DesktopRunnerTest, ThePauseScreenNamesTheBoundKeys) {
   OPEN_OR_SKIP();
   const std::string label = "Canvas/Pause_Panel/FpsControlOptionsPause/Label";
-  auto text = [&] { return runtime->GetScene().Find(label)->GetComponent<engine::ui::Text>()->GetText(); };
+  auto text = [&] {
+    return runtime->GetScene().Find(label)->GetComponent<engine::ui::Text>()->GetText();
+  };
   EXPECT_NE(text().find("Fire: F"), std::string::npos) << text();
   EXPECT_NE(text().find("Walk: Up/W"), std::string::npos) << text();
   runtime->GetScene().FindFirst<content::ControlsMenu>(true)->OpenControls();

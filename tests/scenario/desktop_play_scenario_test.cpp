@@ -163,7 +163,8 @@ TEST_F(DesktopPlayScenario, TouchOnlyControlsLeaveTheLayoutWhileTheCanvasShowsNo
   engine::ui::ScreenRect stickRect;
   const std::string kept = "Canvas/GamePlay/Pause_Resume";
   canvas->touchControls = false;
-  EXPECT_FALSE(engine::ui::RectOf(*scene.Find(stick), size, &stickRect)) << "the stick takes no touch";
+  EXPECT_FALSE(engine::ui::RectOf(*scene.Find(stick), size, &stickRect))
+      << "the stick takes no touch";
   for (const std::string& path : touchOnly) {
     engine::ui::ScreenRect r;
     EXPECT_FALSE(engine::ui::RectOf(*scene.Find(path), size, &r)) << path;
@@ -199,7 +200,8 @@ TEST_F(DesktopPlayScenario, TextsThatShowTogetherDoNotOverlap) {
   scene.Find("Canvas/InstructionTextObj")->SetActive(true);
   for (const engine::Vec2 size : {engine::Vec2(1280, 720), engine::Vec2(1920, 1080)})
     for (const auto& [a, b] : pairs)
-      EXPECT_FALSE(Overlap(RectAt(a, size), RectAt(b, size))) << a << " and " << b << " at " << size.x;
+      EXPECT_FALSE(Overlap(RectAt(a, size), RectAt(b, size)))
+          << a << " and " << b << " at " << size.x;
 }
 
 }  // namespace
