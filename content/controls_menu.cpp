@@ -101,6 +101,7 @@ ENGINE_REGISTER(ControlsMenu, c) {
   c.Op("TakeKey", &ControlsMenu::TakeKey);
   c.Op("Waiting", &ControlsMenu::Waiting);
   c.Op("IsOpen", &ControlsMenu::IsOpen);
+  c.Op("ShowKeyHints", &ControlsMenu::ShowKeyHints);
 }
 
 void ControlsMenu::OpenControls() {
@@ -183,6 +184,32 @@ void ControlsMenu::Refresh() {
       secondaryCaptions[i]->SetText(waiting && waitingSlot_ == 1 ? "..." : Caption(secondary));
   }
   if (hint) hint->SetText(waitingAction_ < 0 ? kIdleHint : kWaitingHint);
+  if (!keyHints_) return;
+  // "Up/W": both slots of an action, as bound now.
+  auto keys = [&](std::string_view action) {
+    for (const ControlAction& a : kActions) {
+      if (a.name != action) continue;
+      const Key primary = settings ? LoadSlot(*settings, a, 0) : a.primary;
+      const Key secondary = settings ? LoadSlot(*settings, a, 1) : a.secondary;
+      if (secondary == Key::Unknown) return Caption(primary);
+      if (primary == Key::Unknown) return Caption(secondary);
+      return Caption(primary) + "/" + Caption(secondary);
+    }
+    return std::string("-");
+  };
+  const std::string move = keys("Accelerate") + ", " + keys("Reverse") + ", " + keys("SteerLeft") +
+                           ", " + keys("SteerRight");
+  if (onFootKeys)
+    onFootKeys->SetText("Walk: " + move + "  Run: " + keys("Boost") + "  Look: mouse  Fire: " +
+                        keys("Fire") + "  Get in: " + keys("EnterExit") + "  Pause: Escape");
+  if (vehicleKeys)
+    vehicleKeys->SetText("Drive: " + move + "  Handbrake: " + keys("Handbrake") + "  Boost: " +
+                         keys("Boost") + "  Get out: " + keys("EnterExit") + "  Pause: Escape");
+}
+
+void ControlsMenu::ShowKeyHints() {
+  keyHints_ = true;
+  Refresh();
 }
 
 ControlsMenu& BuildControlsScreen(UiBuilder& ui, engine::GameObject& canvasRoot) {

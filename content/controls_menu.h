@@ -76,6 +76,11 @@ class ControlsMenu : public engine::Component {
   std::vector<engine::Ref<engine::ui::Text>> primaryCaptions;
   std::vector<engine::Ref<engine::ui::Text>> secondaryCaptions;
   engine::Ref<engine::ui::Text> hint;
+  // The pause screen's labels of the ride on foot and in a vehicle. Once ShowKeyHints was
+  // called (a desktop, which has a keyboard) they name the bound keys, kept up with rebinding.
+  engine::Ref<engine::ui::Text> onFootKeys;
+  engine::Ref<engine::ui::Text> vehicleKeys;
+  void ShowKeyHints();
 
  private:
   void Rebind(int action, int slot);
@@ -85,6 +90,7 @@ class ControlsMenu : public engine::Component {
   int waitingAction_ = -1;
   int waitingSlot_ = 0;
   std::uint64_t revision_ = 0;
+  bool keyHints_ = false;
 };
 
 // The controls overlay under `canvasRoot` (hidden), with its ControlsMenu on the overlay.

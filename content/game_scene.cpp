@@ -16,9 +16,11 @@
 #include "content/city/city_plan.h"
 #include "content/confirm_key.h"
 #include "content/controls_menu.h"
+#include "content/hud_cues.h"
 #include "content/loading_progress.h"
 #include "content/mission_templates.h"
 #include "content/on_foot_controls.h"
+#include "content/radio_subtitles.h"
 #include "content/sounds.h"
 #include "content/ui_builder.h"
 #include "content/world.h"
@@ -87,6 +89,11 @@ Ref<T> R(T& t) {
   return Ref<T>(&t);
 }
 ObjectRef O(GameObject& o) { return ObjectRef(&o); }
+// A button only a touch screen needs: keys, the mouse and pads do what it does.
+engine::ui::Button& TouchOnly(engine::ui::Button& button) {
+  button.Object().AddComponent<engine::ui::TouchOnly>();
+  return button;
+}
 
 void BuildMainMenu(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   GameObject& menu = ui.Panel(root, "MainMenuPanel", PanelKind::Screen, pal::kBackdrop, true);
@@ -175,6 +182,15 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   h.fill_Image = R(ui.Fill(stats, "fill_Image", At({0, 1}, {205, -140}, {250, 16}), pal::kAccent));
   h.extraFuelFillImg =
       R(ui.Fill(stats, "extraFuelFillImg", At({0, 1}, {205, -160}, {250, 8}), pal::kGo, 0));
+  auto& lowFuel = stats.AddComponent<LowFuelCue>();
+  lowFuel.fuel = h.fill_Image;
+  lowFuel.extraFuel = h.extraFuelFillImg;
+  // In the empty end of the gauge, where a low tank leaves room.
+  auto& lowMark =
+      ui.Label(stats, "LowFuel", "LOW", 18, At({0, 1}, {295, -140}, {60, 22}), pal::kStop);
+  lowMark.bold = true;
+  lowFuel.mark = O(lowMark.Object());
+  lowFuel.mark->SetActive(false);
   h.NitroFillImg = R(ui.Fill(stats, "NitroFillImg", At({0, 1}, {180, -178}, {340, 8}),
                              {0.3f, 0.7f, 1, 1}, 0));
   h.distanceCalculatorText = R(ui.Label(stats, "distanceCalculatorText", "0.00", 20,
@@ -237,8 +253,9 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   tick.SetActive(false);
   h.FreeModeTick = O(tick);
 
-  auto& enterExit = ui.Button(hud, "EnterExitPlayer", At({1, 0}, {-90, 330}, {110, 110}), "",
-                              pal::kNeutral, h, "EnterExitPlayer");
+  auto& enterExit =
+      TouchOnly(ui.Button(hud, "EnterExitPlayer", At({1, 0}, {-90, 330}, {110, 110}), "",
+                          pal::kNeutral, h, "EnterExitPlayer"));
   h.CarIcon = O(ui.Box(enterExit.Object(), "CarIcon", Centered({0, 0}, {70, 50}), pal::kText, "car")
                     .Object());
   h.Bikeicon = O(ui.Box(enterExit.Object(), "Bikeicon", Centered({0, 0}, {70, 50}), pal::kText,
@@ -255,8 +272,8 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   GameObject& fps = ui.Node(hud, "FpsControlls", Stretch());
   h.FpsControlls = O(fps);
   BuildOnFootTouchControls(ui, fps);
-  ui.Button(fps, "ShootBullet", At({1, 0}, {-110, 130}, {130, 130}), "FIRE", pal::kStop, h,
-            "ShootBullet");
+  TouchOnly(ui.Button(fps, "ShootBullet", At({1, 0}, {-110, 130}, {130, 130}), "FIRE", pal::kStop,
+                      h, "ShootBullet"));
 
   // Car controls: the pedals and steering of the car package come with it; the shared buttons
   // are here.
@@ -271,33 +288,33 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   h.missileShotBtnCar = O(carMissile);
   auto& pedals = car.AddComponent<CarPedals>();
   pedals.handler = Ref<canvas_handler>(&h);
-  ui.HoldButton(car, "CarThrottle", At({1, 0}, {-110, 120}, {120, 150}), "GAS", pal::kGo, pedals,
-                "Throttle", {1.0}, "Throttle", {0.0});
-  ui.HoldButton(car, "CarBrake", At({1, 0}, {-250, 100}, {110, 110}), "BRAKE", pal::kStop, pedals,
-                "Brake", {1.0}, "Brake", {0.0});
-  ui.HoldButton(car, "CarSteerLeft", At({0, 0}, {100, 110}, {120, 120}), "<", pal::kNeutral,
-                pedals, "Steer", {-1.0}, "Steer", {0.0});
-  ui.HoldButton(car, "CarSteerRight", At({0, 0}, {240, 110}, {120, 120}), ">", pal::kNeutral,
-                pedals, "Steer", {1.0}, "Steer", {0.0});
-  ui.HoldButton(car, "CarHandbrake", At({1, 0}, {-250, 230}, {100, 90}), "HAND", pal::kNeutral,
-                pedals, "Handbrake", {true}, "Handbrake", {false});
+  TouchOnly(ui.HoldButton(car, "CarThrottle", At({1, 0}, {-110, 120}, {120, 150}), "GAS", pal::kGo,
+                         pedals, "Throttle", {1.0}, "Throttle", {0.0}));
+  TouchOnly(ui.HoldButton(car, "CarBrake", At({1, 0}, {-250, 100}, {110, 110}), "BRAKE",
+                         pal::kStop, pedals, "Brake", {1.0}, "Brake", {0.0}));
+  TouchOnly(ui.HoldButton(car, "CarSteerLeft", At({0, 0}, {100, 110}, {120, 120}), "<",
+                         pal::kNeutral, pedals, "Steer", {-1.0}, "Steer", {0.0}));
+  TouchOnly(ui.HoldButton(car, "CarSteerRight", At({0, 0}, {240, 110}, {120, 120}), ">",
+                         pal::kNeutral, pedals, "Steer", {1.0}, "Steer", {0.0}));
+  TouchOnly(ui.HoldButton(car, "CarHandbrake", At({1, 0}, {-250, 230}, {100, 90}), "HAND",
+                         pal::kNeutral, pedals, "Handbrake", {true}, "Handbrake", {false}));
   car.SetActive(false);
 
   // Motorbike controls: hold buttons with their amounts while pressed.
   GameObject& bike = ui.Node(hud, "BikeControls", Stretch());
   h.BikeControls = O(bike);
-  ui.HoldButton(bike, "Accelration", At({1, 0}, {-110, 120}, {120, 150}), "GAS", pal::kGo, h,
-                "Accelration", {1.0}, "Accelration", {0.0});
-  ui.HoldButton(bike, "Brake", At({1, 0}, {-250, 100}, {110, 110}), "BRAKE", pal::kStop, h,
-                "Brake", {1.0}, "Brake", {0.0});
-  ui.HoldButton(bike, "Steering Left", At({0, 0}, {100, 110}, {120, 120}), "<", pal::kNeutral, h,
-                "Steering", {-1.0}, "Steering", {0.0});
-  ui.HoldButton(bike, "Steering Right", At({0, 0}, {240, 110}, {120, 120}), ">", pal::kNeutral, h,
-                "Steering", {1.0}, "Steering", {0.0});
-  ui.HoldButton(bike, "Nitro", At({1, 0}, {-380, 250}, {100, 100}), "BOOST", {0.3f, 0.7f, 1, 1},
-                h, "Nitro", {true}, "Nitro", {false});
-  ui.HoldButton(bike, "HandBrake", At({1, 0}, {-250, 230}, {100, 80}), "HAND", pal::kNeutral, h,
-                "HandBrake", {true}, "HandBrake", {false});
+  TouchOnly(ui.HoldButton(bike, "Accelration", At({1, 0}, {-110, 120}, {120, 150}), "GAS",
+                         pal::kGo, h, "Accelration", {1.0}, "Accelration", {0.0}));
+  TouchOnly(ui.HoldButton(bike, "Brake", At({1, 0}, {-250, 100}, {110, 110}), "BRAKE", pal::kStop,
+                         h, "Brake", {1.0}, "Brake", {0.0}));
+  TouchOnly(ui.HoldButton(bike, "Steering Left", At({0, 0}, {100, 110}, {120, 120}), "<",
+                         pal::kNeutral, h, "Steering", {-1.0}, "Steering", {0.0}));
+  TouchOnly(ui.HoldButton(bike, "Steering Right", At({0, 0}, {240, 110}, {120, 120}), ">",
+                         pal::kNeutral, h, "Steering", {1.0}, "Steering", {0.0}));
+  TouchOnly(ui.HoldButton(bike, "Nitro", At({1, 0}, {-380, 250}, {100, 100}), "BOOST",
+                         {0.3f, 0.7f, 1, 1}, h, "Nitro", {true}, "Nitro", {false}));
+  TouchOnly(ui.HoldButton(bike, "HandBrake", At({1, 0}, {-250, 230}, {100, 80}), "HAND",
+                         pal::kNeutral, h, "HandBrake", {true}, "HandBrake", {false}));
   GameObject& bikeMissile = ui.Button(bike, "ShotMissile", At({1, 0}, {-380, 120}, {100, 100}),
                                       "MISSILE", pal::kStop, h, "ShotMissile").Object();
   bikeMissile.SetActive(false);
@@ -308,19 +325,25 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
 void BuildPause(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   GameObject& pause = ui.Panel(root, "Pause_Panel", PanelKind::Screen, pal::kBackdrop);
   h.Pause_Panel = O(pause);
-  ui.Label(pause, "Title", "PAUSED", 60, Centered({0, 220}, {600, 80}), pal::kAccent).bold = true;
-  ui.Button(pause, "Pause_Resume", Centered({0, 100}, {320, 80}), "RESUME", pal::kGo, h,
+  ui.Label(pause, "Title", "PAUSED", 60, Centered({0, 250}, {600, 80}), pal::kAccent).bold = true;
+  ui.Button(pause, "Pause_Resume", Centered({0, 150}, {320, 76}), "RESUME", pal::kGo, h,
             "Pause_Resume");
-  ui.Button(pause, "Home", Centered({0, 0}, {320, 70}), "MAIN MENU", pal::kNeutral, h, "Home");
-  ui.Label(pause, "SensitivityLabel", "SENSITIVITY", 22, Centered({0, -80}, {400, 30}), pal::kDim);
+  ui.Button(pause, "Home", Centered({0, 60}, {320, 64}), "MAIN MENU", pal::kNeutral, h, "Home");
+  ui.Label(pause, "SensitivityLabel", "SENSITIVITY", 22, Centered({0, -5}, {400, 30}), pal::kDim);
   h.SensitivitySlider =
-      R(ui.Slider(pause, "SensitivitySlider", Centered({0, -120}, {420, 24}), 0.1f, 1.0f, 0.5f));
-  GameObject& carOptions = ui.Node(pause, "CarControlsOptionPause", Centered({0, -200}, {600, 60}));
-  ui.Label(carOptions, "Label", "Vehicle controls", 22, Stretch(), pal::kDim);
-  h.CarControlsOptionPause = O(carOptions);
-  GameObject& fpsOptions = ui.Node(pause, "FpsControlOptionsPause", Centered({0, -200}, {600, 60}));
-  ui.Label(fpsOptions, "Label", "On-foot controls", 22, Stretch(), pal::kDim);
-  h.FpsControlOptionsPause = O(fpsOptions);
+      R(ui.Slider(pause, "SensitivitySlider", Centered({0, -40}, {420, 24}), 0.1f, 1.0f, 0.5f));
+  // The controls label of each ride; a desktop writes its keys there (ControlsMenu).
+  for (const bool vehicle : {true, false}) {
+    GameObject& options =
+        ui.Node(pause, vehicle ? "CarControlsOptionPause" : "FpsControlOptionsPause",
+                Centered({0, -160}, {1180, 44}));
+    auto& label = ui.Label(options, "Label", vehicle ? "Vehicle controls" : "On-foot controls", 22,
+                           Stretch(), pal::kDim);
+    label.bestFit = true;
+    label.minFontSize = 14;
+    (vehicle ? h.CarControlsOptionPause : h.FpsControlOptionsPause) = O(options);
+  }
+  ui.Button(pause, "Quit", Centered({140, -265}, {260, 56}), "QUIT", pal::kStop, h, "Quit");
 }
 
 void BuildMissionPanels(UiBuilder& ui, GameObject& root, canvas_handler& h) {
@@ -419,7 +442,8 @@ void BuildOverlays(UiBuilder& ui, GameObject& root, canvas_handler& h) {
 
   GameObject& advert = ui.Panel(root, "loading_advert_panel", PanelKind::Overlay, pal::kBackdrop);
   h.loading_advert_panel = O(advert);
-  ui.Label(advert, "Label", "Loading advert...", 36, Centered({0, 0}, {700, 60}), pal::kDim);
+  // Low on the screen: the loading screen's own text and bar stay readable under it.
+  ui.Label(advert, "Label", "Loading advert...", 36, At({0.5f, 0}, {0, 80}, {700, 60}), pal::kDim);
 }
 
 void LoadSounds(canvas_handler& h) {
@@ -556,8 +580,13 @@ void AssembleGameScene(engine::Scene& scene, const GameConfig& config) {
   ControlsMenu& controls = BuildControlsScreen(ui, canvasRoot);
   ui.Button(*h.MainMenuPanel, "OpenControls", Centered({0, -200}, {260, 56}), "CONTROLS",
             pal::kNeutral, controls, "OpenControls");
-  ui.Button(*h.Pause_Panel, "OpenControls", Centered({0, -275}, {260, 56}), "CONTROLS",
+  ui.Button(*h.Pause_Panel, "OpenControls", Centered({-140, -265}, {260, 56}), "CONTROLS",
             pal::kNeutral, controls, "OpenControls");
+  controls.onFootKeys = Ref<engine::ui::Text>(
+      h.FpsControlOptionsPause->FindChild("Label")->GetComponent<engine::ui::Text>());
+  controls.vehicleKeys = Ref<engine::ui::Text>(
+      h.CarControlsOptionPause->FindChild("Label")->GetComponent<engine::ui::Text>());
+  BuildRadioSubtitles(ui, canvasRoot, *h.Pause_Panel, h);
 
   scene.EndLoad();
 }

@@ -1,6 +1,7 @@
 #include "content/on_foot_controls.h"
 
 #include "content/ui_builder.h"
+#include "engine/ui/widgets.h"
 #include "packages/touch_input.h"
 
 namespace content {
@@ -21,6 +22,8 @@ void BuildOnFootTouchControls(UiBuilder& ui, engine::GameObject& fps) {
   auto& knob = ui.Box(stick, "Knob", Centered({0, 0}, {24, 24}), {1, 1, 1, 0.85f});
   knob.raycastTarget = false;
   auto& joystick = stick.AddComponent<packages::TouchJoystick>();
+  // Keys and pads walk elsewhere; the stick shows where a finger does.
+  stick.AddComponent<engine::ui::TouchOnly>();
   joystick.knob = engine::ObjectRef(&knob.Object());
 }
 

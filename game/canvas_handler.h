@@ -245,6 +245,8 @@ class canvas_handler : public engine::Component, public ads::RewardTarget {
   void ResetHealthBar(bool active);
 
  private:
+  // The back key (Escape, the phone's back key): one case of the screens showing.
+  void BackKey();
   // Steps of the water respawn, run by DroppedIntoWater only.
   engine::Routine Fade_In_Out();
   void ReSpawn();

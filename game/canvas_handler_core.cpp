@@ -58,21 +58,33 @@ void canvas_handler::OnDestroy() {
 
 void canvas_handler::Update() {
   const engine::Input* input = GetServices().input;
-  if (input && input->GetKeyDown(engine::Key::Escape)) {
-    if (IsShowing(Pause_Panel)) {
-      Pause_Resume();
-    } else if (IsShowing(AdPanel)) {
-      AdPanelClose();
-    } else if (IsShowing(VehicleSelectionPanel)) {
-      Home();
-    } else if (!IsShowing(fuelEndPanel) && !IsShowing(loading_advert_panel) &&
-               !IsShowing(VehicleSelectionPanel) && !IsShowing(LoadingPanel)) {
-      Quit();
-    }
-    // Otherwise (loading, fuel empty, advert wait) the key is ignored.
-  }
+  if (input && input->GetKeyDown(engine::Key::Escape)) BackKey();
   if (PlayerCar) MileageCounter();
   if (Fill_fuel_start) FuelFillStep();
+}
+
+void canvas_handler::BackKey() {
+  // The first case that applies. The quit question answers first wherever it shows (over the
+  // pause screen too), and a ride pauses rather than asking to quit: the quit question is one
+  // button away on the pause screen and the main menu.
+  if (IsShowing(Quit_Panel)) {
+    Quit();
+  } else if (IsShowing(Pause_Panel)) {
+    Pause_Resume();
+  } else if (IsShowing(AdPanel)) {
+    AdPanelClose();
+  } else if (IsShowing(VehicleSelectionPanel)) {
+    Home();
+  } else if (IsShowing(fuelEndPanel) || IsShowing(loading_advert_panel) ||
+             IsShowing(LoadingPanel)) {
+    // Ignored: the loading screen, the empty tank and the advert wait run to their end.
+  } else if (IsShowing(mission_Assign_panel)) {
+    Abort();  // closes the offer as its decline button does
+  } else if (IsShowing(GamePlay)) {
+    Pause_Resume();
+  } else {
+    Quit();  // the main menu and the mission results
+  }
 }
 
 // ------------------------------------------------------------------ screens
@@ -131,7 +143,8 @@ void canvas_handler::Quit() {
   // An overlay: the screen under it keeps its state.
   if (IsShowing(Quit_Panel)) {
     Show(Quit_Panel, false);
-    GetScene().SetTimeScale(1);
+    // Asked over the pause screen, the game stays paused under it.
+    GetScene().SetTimeScale(IsShowing(Pause_Panel) ? 0 : 1);
   } else {
     Show(Quit_Panel, true);
     GetScene().SetTimeScale(0);

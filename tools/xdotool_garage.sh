@@ -2,8 +2,11 @@
 # Plays the game's window with a real X client: starts Xvfb on a free display, runs citydrive
 # in a window there with the automation socket, clicks the garage button with xdotool (aimed
 # at the rectangle the automation channel reports), checks the garage shows, presses Escape
-# and checks the main menu is back. With --drive it then starts a ride in vehicle 0, gets in with
-# the R key and holds the Up arrow, and checks the car moved forward. Exit status 0 when all of
+# and checks the main menu is back, then toggles fullscreen with F11 (which a bare X server does
+# not grant) and checks the layout still fits the window. With --drive it then starts a ride in
+# vehicle 0, checks the window holds the pointer on foot, frees it on the pause screen Escape
+# opens and holds it again after a second Escape, gets in with the R key (the pointer is free in
+# the car) and holds the Up arrow, and checks the car moved forward. Exit status 0 when all of
 # that happened.
 #
 #   tools/xdotool_garage.sh [--drive] [path/to/citydrive]      (default: build/app/citydrive)
@@ -39,7 +42,8 @@ fail() {
 display=
 for n in $(seq 91 140); do
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  # A screen larger than the window, so that a fullscreen taken for granted shows.
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 50); do
     [ -e "/tmp/.X11-unix/X$n" ] && break
@@ -103,6 +107,28 @@ wait_showing yes Canvas/MainMenuPanel
 wait_showing no Canvas/VehicleSelectionPanel
 echo "xdotool_garage: Escape went back to the main menu"
 
+# No window manager grants fullscreen here: the window keeps its size, and so must the layout.
+geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*x[0-9]*\).*/\1/p')
+for key in F11 F11; do
+  xdotool key "$key"
+  sleep 0.5
+  request '{"cmd":"get","path":"Canvas/MainMenuPanel/GoToGarage"}'
+  now=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*x[0-9]*\).*/\1/p')
+  [ "$(number x),$(number y),$now" = "$x,$y,$geometry" ] ||
+    fail "after $key the garage button is at $(number x),$(number y) in a $now window (was $x,$y in $geometry)"
+done
+echo "xdotool_garage: after F11 the layout fits the $geometry window"
+
+# Waits (up to 10 s) until the window reports the pointer held (true) or free (false).
+wait_captured() {
+  for _ in $(seq 100); do
+    request '{"cmd":"state"}'
+    [[ $answer == *"\"pointerCaptured\":$1"* ]] && return 0
+    sleep 0.1
+  done
+  fail "expected pointerCaptured $1; last state: $answer"
+}
+
 click() {  # click PATH: aims at the widget's rectangle and clicks it
   request "{\"cmd\":\"get\",\"path\":\"$1\"}"
   local x y w h
@@ -128,8 +154,17 @@ if [ "$drive" = yes ]; then
     sleep 0.1
   done
   sleep 0.5
+  wait_captured true
+  xdotool key Escape
+  wait_showing yes Canvas/Pause_Panel
+  wait_captured false
+  xdotool key Escape
+  wait_showing no Canvas/Pause_Panel
+  wait_captured true
+  echo "xdotool_garage: on foot the window holds the pointer; Escape pauses and frees it"
   xdotool key r
   sleep 1.5  # the enter step and its lock-out
+  wait_captured false
   start=$(position_z "Vehicle 0")
   xdotool keydown Up
   sleep 3

@@ -230,11 +230,13 @@ json StateOf(State& state, const Args&) {
   scene.Walk([&](engine::GameObject& o) {
     if (o.Showing() && !o.Destroying() && o.GetComponent<engine::ui::Panel>()) showing.push_back(o.UniquePath());
   });
-  return {{"time", scene.GetTime().time},
-          {"timeScale", FloatJson(scene.TimeScale())},
-          {"volume", FloatJson(state.runtime.Audio().Volume())},
-          {"frame", scene.GetTime().frameCount},
-          {"showing", std::move(showing)}};
+  json answer = {{"time", scene.GetTime().time},
+                 {"timeScale", FloatJson(scene.TimeScale())},
+                 {"volume", FloatJson(state.runtime.Audio().Volume())},
+                 {"frame", scene.GetTime().frameCount},
+                 {"showing", std::move(showing)}};
+  if (auto captured = state.runtime.PointerCaptured()) answer["pointerCaptured"] = *captured;
+  return answer;
 }
 
 engine::Value ToValue(const json& arg, std::size_t index) {

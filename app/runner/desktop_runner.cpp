@@ -9,6 +9,7 @@
 #include "app/automation/session.h"
 #include "app/automation/socket_server.h"
 #include "app/runner/garage_pictures.h"
+#include "app/runner/pointer_capture.h"
 #include "app/runner/runtime.h"
 #include "content/controls_menu.h"
 #include "content/game_config.h"
@@ -28,6 +29,7 @@
 #include "engine/sound/openal_backend.h"
 #include "engine/uidraw/ad_overlay_standin.h"
 #include "engine/uidraw/ui_renderer.h"
+#include "engine/ui/widgets.h"
 
 namespace app {
 
@@ -116,6 +118,8 @@ std::unique_ptr<DesktopRunner> DesktopRunner::Open(Runtime& runtime, const Deskt
     return true;
   });
   p.controls = runtime.GetScene().FindFirst<content::ControlsMenu>(true);
+  // A keyboard is at hand: the pause screen names its keys.
+  if (p.controls) p.controls->ShowKeyHints();
   p.devices->SetBindings(ToKeyBindings(content::LoadBindings(runtime.Settings())));
   if (p.controls) p.bindingsRevision = p.controls->Revision();
   runtime.SetScreenSize(p.window->DrawableSize());
@@ -125,6 +129,7 @@ std::unique_ptr<DesktopRunner> DesktopRunner::Open(Runtime& runtime, const Deskt
 
 DesktopRunner::~DesktopRunner() {
   runtime_.SetScreenSize(std::nullopt);
+  runtime_.SetPointerCaptured(std::nullopt);
   runtime_.SetSnapshotter(nullptr);
   // The audio system outlives the runner; it must not keep a device that is going away.
   if (runtime_.Audio().Backend() == parts_->sound.get()) runtime_.Audio().SetBackend(nullptr);
@@ -211,6 +216,24 @@ void DesktopRunner::ApplyBindingsWhenChanged() {
   p.devices->SetBindings(ToKeyBindings(content::LoadBindings(runtime_.Settings())));
 }
 
+void DesktopRunner::ShowTouchControlsOnceTouched() {
+  const bool touched = parts_->devices->TouchSeen();
+  for (const auto& root : runtime_.GetScene().Roots())
+    if (auto* canvas = root->GetComponent<engine::ui::Canvas>()) canvas->touchControls = touched;
+}
+
+void DesktopRunner::FollowPointerCapture() {
+  Parts& p = *parts_;
+  const engine::ads::StandInAdSdk& ads = runtime_.Ads();
+  const bool look = !ads.ShowingInterstitial() && !ads.ShowingRewardedVideo() &&
+                    WantsPointerCapture(runtime_.GetScene());
+  if (look != p.devices->MouseLook()) {
+    p.devices->SetMouseLook(look);
+    p.window->SetPointerCaptured(look);
+  }
+  runtime_.SetPointerCaptured(p.window->PointerCaptured());
+}
+
 void DesktopRunner::FollowListener() {
   const engine::Camera* camera = engine::Camera::Main(runtime_.GetScene());
   if (!camera) return;
@@ -223,12 +246,14 @@ void DesktopRunner::Frame(float seconds) {
   Parts& p = *parts_;
   p.average.Add(seconds);
   ApplyBindingsWhenChanged();
+  ShowTouchControlsOnceTouched();
   p.devices->UpdateAxes();
   const engine::Vec2 size = p.window->DrawableSize();
   runtime_.SetScreenSize(size);
   runtime_.Frame(seconds);
   if (runtime_.IsShutDown()) return;
   FollowListener();
+  FollowPointerCapture();
   p.window->SetKeepAwake(runtime_.App().ScreenNeverSleeps());
   // A minimised window has nothing to draw into.
   swapped_ = size.x >= 1 && size.y >= 1;
@@ -265,6 +290,10 @@ std::string DesktopRunner::DrawOffscreen(int width, int height) {
   std::string pixels = target.ReadPixels();
   engine::OffscreenTarget::Unbind();
   return pixels;
+}
+
+engine::ui::ScreenRect DesktopRunner::StatisticsRect(engine::Vec2 screenSize) {
+  return parts_->ui.StatsOverlayRect(StatisticsLines(), screenSize);
 }
 
 std::vector<std::string> DesktopRunner::StatisticsLines() const {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/ui/layout.h"
 
 union SDL_Event;
 
@@ -69,12 +70,18 @@ class DesktopRunner {
 
   bool StatisticsShowing() const { return statistics_; }
   std::vector<std::string> StatisticsLines() const;
+  // Where the statistics are drawn at this size.
+  engine::ui::ScreenRect StatisticsRect(engine::Vec2 screenSize);
 
  private:
   struct Parts;
   DesktopRunner(Runtime& runtime, const DesktopOptions& options);
   void ApplyBindingsWhenChanged();
   void FollowListener();
+  // After the game's frame: the pointer held while the mouse looks, free while it points.
+  void FollowPointerCapture();
+  // The on-screen pedals, stick and buttons stay out of the way until a finger is seen.
+  void ShowTouchControlsOnceTouched();
 
   Runtime& runtime_;
   DesktopOptions options_;

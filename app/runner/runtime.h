@@ -73,6 +73,10 @@ class Runtime {
   // frame); the automation channel answers widget rectangles only then.
   std::optional<engine::Vec2> ScreenSize() const { return screenSize_; }
   void SetScreenSize(std::optional<engine::Vec2> size) { screenSize_ = size; }
+  // Whether the window holds the mouse pointer (relative mode), when there is a window (the
+  // desktop front end sets it each frame); the automation channel's state answers it then.
+  std::optional<bool> PointerCaptured() const { return pointerCaptured_; }
+  void SetPointerCaptured(std::optional<bool> captured) { pointerCaptured_ = captured; }
   // Draws the current state offscreen (RGBA8 rows top to bottom, empty on failure). Set by the
   // window while it exists; absent in a headless run.
   using Snapshotter = std::function<std::string(int width, int height)>;
@@ -109,6 +113,7 @@ class Runtime {
   engine::Services services_;
   std::unique_ptr<engine::Scene> scene_;
   std::optional<engine::Vec2> screenSize_;
+  std::optional<bool> pointerCaptured_;
   Snapshotter snapshotter_;
 };
 

@@ -53,13 +53,18 @@ void Devices::Handle(const SDL_Event& e, Scene* scene) {
     // Touches also arrive as emulated mouse events; the finger events carry them once.
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) return;
-      mouseDelta_ += Vec2(float(e.motion.xrel), float(e.motion.yrel));
+      if (mouseLook_) {
+        if (!dropMoves_) mouseDelta_ += Vec2(float(e.motion.xrel), float(e.motion.yrel));
+        return;
+      }
       pointers_.Move(PointerRouter::kMouse, Vec2(float(e.motion.x), float(e.motion.y)) * scale_);
       input_.QueueTouchMove(PointerRouter::kMouse, Vec2(float(e.motion.x), float(e.motion.y)) * scale_);
       return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
+      // A held pointer sits nowhere on screen; a release still ends a press made before.
+      if (mouseLook_ && e.type == SDL_MOUSEBUTTONDOWN) return;
       const Vec2 point = Vec2(float(e.button.x), float(e.button.y)) * scale_;
       if (e.type == SDL_MOUSEBUTTONDOWN)
         PointerDown(PointerRouter::kMouse, point, scene);
@@ -73,11 +78,12 @@ void Devices::Handle(const SDL_Event& e, Scene* scene) {
       // Finger positions are fractions of the window.
       const Vec2 point = Vec2(e.tfinger.x, e.tfinger.y) * screenSize_;
       const std::int64_t id = std::int64_t(e.tfinger.fingerId);
-      if (e.type == SDL_FINGERDOWN)
+      if (e.type == SDL_FINGERDOWN) {
+        touchSeen_ = true;
         PointerDown(id, point, scene);
-      else if (e.type == SDL_FINGERUP)
+      } else if (e.type == SDL_FINGERUP) {
         PointerUp(id, point, scene);
-      else {
+      } else {
         pointers_.Move(id, point);
         input_.QueueTouchMove(id, point);
       }
@@ -113,12 +119,18 @@ void Devices::UpdateAxes() {
                                       pad.throttle - pad.brake));
   input_.SetAxis("Throttle", pad.throttle);
   input_.SetAxis("Brake", pad.brake);
-  // SDL's y grows downwards; "Mouse Y" grows upwards. A mouse dragging an on-screen control
-  // (the stick, the look area) moves that control only.
-  const Vec2 look = input_.TouchClaimed(PointerRouter::kMouse) ? Vec2(0, 0) : mouseDelta_;
-  input_.SetAxis("Mouse X", Stronger(look.x * kMouseAxisScale, pad.rightX));
-  input_.SetAxis("Mouse Y", Stronger(-look.y * kMouseAxisScale, pad.rightY));
+  // SDL's y grows downwards; "Mouse Y" grows upwards.
+  input_.SetAxis("Mouse X", Stronger(mouseDelta_.x * kMouseAxisScale, pad.rightX));
+  input_.SetAxis("Mouse Y", Stronger(-mouseDelta_.y * kMouseAxisScale, pad.rightY));
   mouseDelta_ = {0, 0};
+  dropMoves_ = false;
+}
+
+void Devices::SetMouseLook(bool look) {
+  if (look == mouseLook_) return;
+  mouseLook_ = look;
+  mouseDelta_ = {0, 0};
+  dropMoves_ = true;
 }
 
 void Devices::ReleaseAll() {

@@ -1,7 +1,8 @@
 // Devices: every SDL input event of the window, mapped onto the engine's input model and the UI.
 //   keyboard  -> the KeyRouter (bindings) -> Input keys; the arrow game keys drive the axes
 //                "Horizontal" and "Vertical"
-//   mouse     -> UI buttons (left button), hover position, "Mouse X" / "Mouse Y"
+//   mouse     -> UI buttons (left button) and hover position while it points; "Mouse X" /
+//                "Mouse Y" while it looks (the window holds the pointer), and nothing else
 //   touch     -> UI buttons, one contact per finger; fingers and the mouse's left button are
 //                also Input touches, for the on-screen stick and look area
 //   gamepad   -> game keys, "Horizontal" / "Vertical" (left stick, d-pad, triggers),
@@ -58,6 +59,14 @@ class Devices {
   // the matching release events will never come.
   void ReleaseAll();
 
+  // While the mouse looks, its moves turn the view and its buttons press nothing on screen;
+  // while it points, its moves turn nothing. Switching drops the moves of the next batch of
+  // events too: taking or freeing the pointer makes it jump, and the jump is no look.
+  void SetMouseLook(bool look);
+  bool MouseLook() const { return mouseLook_; }
+  // A finger has touched the screen since the start (the on-screen controls are wanted).
+  bool TouchSeen() const { return touchSeen_; }
+
   Vec2 Pointer() const { return pointers_.Hover(); }
   bool PointerDown() const { return pointers_.AnyDown(); }
 
@@ -78,6 +87,9 @@ class Devices {
   Vec2 screenSize_{1280, 720};
   Vec2 scale_{1, 1};
   Vec2 mouseDelta_{0, 0};
+  bool mouseLook_ = false;
+  bool dropMoves_ = false;  // until the next UpdateAxes
+  bool touchSeen_ = false;
 };
 
 }  // namespace engine

@@ -1,6 +1,10 @@
 #include "engine/desktop/window.h"
 
 #include <SDL.h>
+// After SDL: its X11 types are what GLX's current-drawable queries need, nothing more.
+#include <epoxy/glx.h>
+
+#include <string_view>
 
 #include "engine/core/log.h"
 #include "engine/gl/gl.h"
@@ -9,6 +13,24 @@ namespace engine {
 namespace {
 
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+
+// The size of the X window GL draws into, as the X server has it. SDL answers the size it asked
+// for, which a display without a window manager never grants: fullscreen there leaves the window
+// as it was while SDL reports the whole screen. False where GL does not draw through GLX.
+bool GlxDrawableSize(int* w, int* h) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::string_view(driver) != "x11") return false;
+  Display* display = glXGetCurrentDisplay();
+  const GLXDrawable drawable = glXGetCurrentDrawable();
+  if (!display || !drawable) return false;
+  unsigned width = 0, height = 0;
+  glXQueryDrawable(display, drawable, GLX_WIDTH, &width);
+  glXQueryDrawable(display, drawable, GLX_HEIGHT, &height);
+  if (width == 0 || height == 0) return false;
+  *w = int(width);
+  *h = int(height);
+  return true;
+}
 
 }  // namespace
 
@@ -67,13 +89,16 @@ Vec2 Window::Size() const {
 
 Vec2 Window::DrawableSize() const {
   int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(window_, &w, &h);
+  if (!GlxDrawableSize(&w, &h)) SDL_GL_GetDrawableSize(window_, &w, &h);
   return {float(w), float(h)};
 }
 
 Vec2 Window::PixelScale() const {
+  // Both of SDL's own sizes: mouse events come in SDL's window units whatever the server did.
   const Vec2 size = Size();
-  const Vec2 pixels = DrawableSize();
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  const Vec2 pixels{float(w), float(h)};
   if (size.x <= 0 || size.y <= 0 || pixels.x <= 0 || pixels.y <= 0) return {1, 1};
   return pixels / size;
 }
@@ -86,6 +111,15 @@ void Window::SetFullscreen(bool fullscreen) {
   if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
     log::Error(std::string("window: cannot change fullscreen: ") + SDL_GetError());
 }
+
+bool Window::SetPointerCaptured(bool captured) {
+  if (SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE) == 0) return true;
+  log::Info(std::string("window: cannot ") + (captured ? "capture" : "free") +
+            " the pointer: " + SDL_GetError());
+  return false;
+}
+
+bool Window::PointerCaptured() const { return SDL_GetRelativeMouseMode() == SDL_TRUE; }
 
 void Window::SetKeepAwake(bool keepAwake) {
   if (keepAwake == keepAwake_) return;

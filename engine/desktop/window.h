@@ -32,7 +32,8 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Size in window units (what mouse events use) and in drawable pixels (what GL draws).
+  // Size in window units (what mouse events use) and in drawable pixels (what GL draws, as the
+  // display has it: fullscreen that a bare X server did not grant keeps the old size).
   Vec2 Size() const;
   Vec2 DrawableSize() const;
   // Drawable pixels per window unit: 1 except on high-density displays.
@@ -41,6 +42,11 @@ class Window {
   bool Fullscreen() const;
   void SetFullscreen(bool fullscreen);
   void ToggleFullscreen() { SetFullscreen(!Fullscreen()); }
+
+  // Relative mouse mode: the window holds the pointer, hidden, and reports only its moves.
+  // False, logged, when the display refuses it.
+  bool SetPointerCaptured(bool captured);
+  bool PointerCaptured() const;
 
   // The game asked to keep the display awake (the screensaver stays off while it plays).
   void SetKeepAwake(bool keepAwake);

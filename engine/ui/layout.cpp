@@ -20,6 +20,7 @@ struct RefRect {
 struct CanvasFrame {
   RefRect rect;  // the whole screen in reference pixels
   float scale = 1;
+  bool touchControls = true;
 };
 
 // One reference pixel is screenHeight / referenceSize.y screen pixels, so the canvas is as many
@@ -29,6 +30,7 @@ bool FrameOf(const Canvas& canvas, Vec2 screenSize, CanvasFrame* out) {
   if (!(screenSize.x > 0 && screenSize.y > 0)) return false;
   const float refHeight = canvas.referenceSize.y > 0 ? canvas.referenceSize.y : screenSize.y;
   out->scale = screenSize.y / refHeight;
+  out->touchControls = canvas.touchControls;
   out->rect = {{0, 0}, {screenSize.x / out->scale, refHeight}};
   return true;
 }
@@ -57,9 +59,13 @@ ScreenRect ToScreen(const RefRect& r, const CanvasFrame& frame, float screenHeig
 
 bool Visible(const GameObject& o) { return o.Showing() && !o.Destroying(); }
 
+bool LeftOut(const GameObject& o, const CanvasFrame& frame) {
+  return !frame.touchControls && o.GetComponent<TouchOnly>();
+}
+
 void Collect(const GameObject& object, const RefRect& parent, const CanvasFrame& frame,
              float screenHeight, std::vector<LaidOutWidget>& out) {
-  if (!Visible(object)) return;
+  if (!Visible(object) || LeftOut(object, frame)) return;
   const RefRect rect = RectIn(object, parent);
   out.push_back(
       {const_cast<GameObject*>(&object), ToScreen(rect, frame, screenHeight), frame.scale});
@@ -116,7 +122,10 @@ bool RectOf(const GameObject& object, Vec2 screenSize, ScreenRect* out) {
   CanvasFrame frame;
   if (!canvas || !FrameOf(*canvas, screenSize, &frame)) return false;
   std::vector<const GameObject*> chain;  // from the object up to the canvas' first child
-  for (const GameObject* o = &object; o != &canvas->Object(); o = o->Parent()) chain.push_back(o);
+  for (const GameObject* o = &object; o != &canvas->Object(); o = o->Parent()) {
+    if (LeftOut(*o, frame)) return false;
+    chain.push_back(o);
+  }
   RefRect rect = frame.rect;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) rect = RectIn(**it, rect);
   if (out) *out = ToScreen(rect, frame, screenSize.y);

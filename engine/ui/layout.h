@@ -32,7 +32,8 @@ struct LaidOutWidget {
 // Every showing UI object under a Canvas, in draw order (hierarchy order: later is on top).
 std::vector<LaidOutWidget> LayOut(const Scene& scene, Vec2 screenSize);
 
-// The rectangle of one object, or false when it is not a showing UI object.
+// The rectangle of one object, or false when it is not a showing UI object (or is left out as
+// touch-only).
 bool RectOf(const GameObject& object, Vec2 screenSize, ScreenRect* out);
 
 // The topmost usable button whose rectangle holds the point, or null. Graphics marked as

@@ -11,6 +11,7 @@ namespace engine::ui {
 ENGINE_REGISTER(Canvas, c) {}
 ENGINE_REGISTER(UiRect, c) {}
 ENGINE_REGISTER(Panel, c) {}
+ENGINE_REGISTER(TouchOnly, c) {}
 ENGINE_REGISTER(Graphic, c) {}
 ENGINE_REGISTER(Text, c) {}
 ENGINE_REGISTER(Image, c) {}

@@ -38,6 +38,15 @@ class Canvas : public Component {
   ENGINE_COMPONENT(Canvas)
   Vec2 referenceSize{1280, 720};
   int sortOrder = 0;
+  // False: TouchOnly widgets are left out (a desktop until it has seen a touch).
+  bool touchControls = true;
+};
+
+// Marks a widget, with what it holds, that only a touch screen needs (on-screen pedals, the
+// walk stick): laid out, drawn and hit only while its canvas shows touch controls. The object
+// stays active, so the game's own showing and hiding of it goes on as before.
+class TouchOnly : public Component {
+  ENGINE_COMPONENT(TouchOnly)
 };
 
 // Screen-space rectangle: anchors and pivot as fractions of the parent rectangle, offsets and

@@ -127,21 +127,43 @@ void DrawAdverts(Painter& painter, Fonts& fonts, const AdOverlay& overlay, Vec2 
   if (overlay.rewardedVideo) RewardedVideo(painter, fonts, overlay, screenSize);
 }
 
-void DrawStats(Painter& painter, Fonts& fonts, const std::vector<std::string>& lines,
-               Vec2 screenSize) {
-  if (lines.empty()) return;
+namespace {
+
+struct StatsMetrics {
+  float px, pad, lineHeight;
+  ScreenRect box;
+};
+
+StatsMetrics MeasureStats(Fonts& fonts, const std::vector<std::string>& lines, Vec2 screenSize) {
   const float s = std::max(1.0f, UiScale(screenSize));
-  const float px = 15 * s, pad = 8 * s;
+  StatsMetrics m{15 * s, 8 * s, 0, {}};
   const Font& font = fonts.Pick(false);
   float width = 0;
   for (const std::string& line : lines)
-    width = std::max(width, MeasureLine(font, px, DecodeUtf8(line)));
-  const float lineHeight = font.Loaded() ? font.LineHeight(px) : px * 1.2f;
-  const ScreenRect box{pad, pad, width + 2 * pad, lineHeight * float(lines.size()) + 2 * pad};
-  painter.RoundRect(box, 6 * s, {0, 0, 0, 0.62f});
+    width = std::max(width, MeasureLine(font, m.px, DecodeUtf8(line)));
+  m.lineHeight = font.Loaded() ? font.LineHeight(m.px) : m.px * 1.2f;
+  // On the left edge under the HUD's cash, speed and fuel readouts and its fuel-video button
+  // (which end 280 reference pixels down), above the on-screen stick and steering.
+  m.box = {m.pad, 300 * UiScale(screenSize), width + 2 * m.pad,
+           m.lineHeight * float(lines.size()) + 2 * m.pad};
+  return m;
+}
+
+}  // namespace
+
+ScreenRect StatsBox(Fonts& fonts, const std::vector<std::string>& lines, Vec2 screenSize) {
+  return MeasureStats(fonts, lines, screenSize).box;
+}
+
+void DrawStats(Painter& painter, Fonts& fonts, const std::vector<std::string>& lines,
+               Vec2 screenSize) {
+  if (lines.empty()) return;
+  const StatsMetrics m = MeasureStats(fonts, lines, screenSize);
+  painter.RoundRect(m.box, 6 * std::max(1.0f, UiScale(screenSize)), {0, 0, 0, 0.62f});
   for (std::size_t n = 0; n < lines.size(); ++n)
-    DrawText(painter, fonts, lines[n], {2 * pad, 2 * pad + lineHeight * float(n), 1e6f, lineHeight},
-             {px, false, TextAlign::Left, kInk});
+    DrawText(painter, fonts, lines[n],
+             {m.box.x + m.pad, m.box.y + m.pad + m.lineHeight * float(n), 1e6f, m.lineHeight},
+             {m.px, false, TextAlign::Left, kInk});
 }
 
 }  // namespace engine::ui

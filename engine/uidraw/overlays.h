@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/ui/layout.h"
 
 namespace engine::ui {
 
@@ -16,5 +17,7 @@ struct AdOverlay;
 void DrawAdverts(Painter& painter, Fonts& fonts, const AdOverlay& overlay, Vec2 screenSize);
 void DrawStats(Painter& painter, Fonts& fonts, const std::vector<std::string>& lines,
                Vec2 screenSize);
+// Where DrawStats puts its box.
+ScreenRect StatsBox(Fonts& fonts, const std::vector<std::string>& lines, Vec2 screenSize);
 
 }  // namespace engine::ui

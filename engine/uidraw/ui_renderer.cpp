@@ -345,6 +345,10 @@ void UiRenderer::DrawAdOverlay(const AdOverlay& overlay, Vec2 screenSize) {
   m.painter.End();
 }
 
+ScreenRect UiRenderer::StatsOverlayRect(const std::vector<std::string>& lines, Vec2 screenSize) {
+  return StatsBox(impl_->fonts, lines, screenSize);
+}
+
 void UiRenderer::DrawStatsOverlay(const std::vector<std::string>& lines, Vec2 screenSize) {
   Impl& m = *impl_;
   if (!m.painter.Ready() || screenSize.x < 1 || screenSize.y < 1) return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/ui/layout.h"
 
 namespace engine {
 class Scene;
@@ -44,8 +45,10 @@ class UiRenderer {
   // The advert stand-in's state, drawn on top of the UI (see ad_overlay.h).
   void DrawAdOverlay(const AdOverlay& overlay, Vec2 screenSize);
 
-  // A few lines of small text in the top-left corner (the F3 statistics).
+  // A few lines of small text on the left edge, clear of the HUD (the F3 statistics).
   void DrawStatsOverlay(const std::vector<std::string>& lines, Vec2 screenSize);
+  // Where DrawStatsOverlay draws those lines, in screen pixels.
+  ScreenRect StatsOverlayRect(const std::vector<std::string>& lines, Vec2 screenSize);
 
  private:
   struct Impl;

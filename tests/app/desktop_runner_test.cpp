@@ -17,6 +17,7 @@
 #include "engine/scene/scene.h"
 #include "engine/settings/settings_store.h"
 #include "engine/ui/layout.h"
+#include "engine/ui/widgets.h"
 #include "test_scene.h"
 
 namespace app::testing {
@@ -59,7 +60,7 @@ class DesktopRunnerTest : public ::testing::Test {
   }
 
   // False (the test skips) when there is no GL context to be had.
-  bool Open(bool pauseOnFocusLoss = true) {
+  bool Open(bool pauseOnFocusLoss = true, int width = 1280, int height = 720) {
     RuntimeOptions options;
     options.dataDir = dir.Path();
     runtime = std::make_unique<Runtime>(std::move(options));
@@ -68,6 +69,8 @@ class DesktopRunnerTest : public ::testing::Test {
     desktop.sound = false;
     desktop.vsync = false;
     desktop.pauseOnFocusLoss = pauseOnFocusLoss;
+    desktop.width = width;
+    desktop.height = height;
     std::string error;
     runner = DesktopRunner::Open(*runtime, desktop, &error);
     if (!runner) {
@@ -226,6 +229,67 @@ TEST_F(DesktopRunnerTest, F3TogglesTheStatistics) {
   Release(SDLK_F3);
   Press(SDLK_F3);
   EXPECT_FALSE(runner->StatisticsShowing());
+}
+
+bool Overlap(const engine::ui::ScreenRect& a, const engine::ui::ScreenRect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+TEST_F(DesktopRunnerTest, TheStatisticsLeaveEveryHudReadoutInSight) {
+  for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+    OPEN_OR_SKIP(true, width, height);
+    StartRide();
+    // Everything the HUD can show at once, the mission readouts and the health bar included.
+    for (const char* path : {"Canvas/GamePlay/HealthBar", "Canvas/GamePlay/Timer_Distance_text_obj",
+                             "Canvas/InstructionTextObj", "Canvas/GamePlay/Stats/LowFuel"})
+      runtime->GetScene().Find(path)->SetActive(true);
+    const engine::Vec2 size = *runtime->ScreenSize();
+    ASSERT_EQ(size, engine::Vec2(float(width), float(height)));
+    const engine::ui::ScreenRect stats = runner->StatisticsRect(size);
+    for (const engine::ui::LaidOutWidget& w : engine::ui::LayOut(runtime->GetScene(), size)) {
+      const auto* graphic = w.object->GetComponent<engine::ui::Graphic>();
+      if (!graphic || graphic->color.a <= 0) continue;  // holders and clear backdrops
+      const std::string path = w.object->UniquePath();
+      EXPECT_FALSE(Overlap(stats, w.rect)) << path << " at " << width << "x" << height;
+    }
+    runner.reset();
+    runtime.reset();
+  }
+}
+
+TEST_F(DesktopRunnerTest, TheTouchControlsShowOnceAFingerTouches) {
+  OPEN_OR_SKIP();
+  StartRide();
+  const std::string stick = "Canvas/GamePlay/FpsControlls/Joystick";
+  engine::ui::ScreenRect r;
+  EXPECT_FALSE(engine::ui::RectOf(*runtime->GetScene().Find(stick), *runtime->ScreenSize(), &r))
+      << "a clean HUD for the keyboard and the mouse";
+  EXPECT_TRUE(engine::ui::RectOf(*runtime->GetScene().Find("Canvas/GamePlay/Pause_Resume"),
+                                 *runtime->ScreenSize(), &r))
+      << "the HUD's own buttons stay";
+  SDL_Event finger{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.x = 0.5f;
+  finger.tfinger.y = 0.5f;
+  runner->HandleEvent(finger);
+  finger.type = SDL_FINGERUP;
+  runner->HandleEvent(finger);
+  Frame();
+  EXPECT_TRUE(engine::ui::RectOf(*runtime->GetScene().Find(stick), *runtime->ScreenSize(), &r));
+}
+
+TEST_F(DesktopRunnerTest, ThePauseScreenNamesTheBoundKeys) {
+  OPEN_OR_SKIP();
+  const std::string label = "Canvas/Pause_Panel/FpsControlOptionsPause/Label";
+  auto text = [&] {
+    return runtime->GetScene().Find(label)->GetComponent<engine::ui::Text>()->GetText();
+  };
+  EXPECT_NE(text().find("Fire: F"), std::string::npos) << text();
+  EXPECT_NE(text().find("Walk: Up/W"), std::string::npos) << text();
+  runtime->GetScene().FindFirst<content::ControlsMenu>(true)->OpenControls();
+  runtime->GetScene().FindFirst<content::ControlsMenu>(true)->RebindPrimary(7);  // Fire
+  runtime->GetScene().FindFirst<content::ControlsMenu>(true)->TakeKey("G");
+  EXPECT_NE(text().find("Fire: G"), std::string::npos) << text();
 }
 
 TEST_F(DesktopRunnerTest, ClosingTheWindowEndsTheRunWithTheSettingsKept) {

@@ -114,6 +114,56 @@ TEST_F(CanvasHandlerTest, PauseFreezesTimeAndSoundAndResumeRestoresThem) {
   EXPECT_EQ(audio.Volume(), 1.0f);
 }
 
+// The back key during a ride: the HUD pauses (on foot and in a vehicle alike), an offer is
+// declined, a result asks to quit, and the quit question over the pause screen closes first.
+TEST_F(CanvasHandlerTest, TheBackKeyDuringARide) {
+  struct Case {
+    const char* over;  // shown over the HUD, or null
+    bool hudHidden;    // a main screen in place of the HUD
+    const char* thenShowing;
+    const char* thenHidden;
+    float timeScale;
+  };
+  const Case cases[] = {
+      {nullptr, false, "Canvas/Pause_Panel", "Canvas/Quit_Panel", 0},
+      {"Canvas/GamePlay/CarControlls", false, "Canvas/Pause_Panel", "Canvas/Quit_Panel", 0},
+      {"Canvas/mission_Assign_panel", false, "Canvas/GamePlay", "Canvas/mission_Assign_panel", 1},
+      {"Canvas/M_complete_Panel", true, "Canvas/Quit_Panel", "Canvas/Pause_Panel", 0},
+      {"Canvas/M_failed_Panel", true, "Canvas/Quit_Panel", "Canvas/Pause_Panel", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.over ? c.over : "the HUD";
+    StartGame();
+    Object("Canvas/MainMenuPanel").SetActive(false);
+    Object("Canvas/GamePlay").SetActive(!c.hudHidden);
+    if (c.over) Object(c.over).SetActive(true);
+    PressKey(Key::Escape);
+    EXPECT_TRUE(Showing(c.thenShowing)) << name;
+    EXPECT_FALSE(Showing(c.thenHidden)) << name;
+    EXPECT_EQ(TimeScale(), c.timeScale) << name;
+    scene.reset();
+  }
+}
+
+TEST_F(CanvasHandlerTest, TheQuitQuestionAskedFromThePauseScreenClosesBackToIt) {
+  StartGame();
+  Object("Canvas/MainMenuPanel").SetActive(false);
+  Object("Canvas/GamePlay").SetActive(true);
+  PressKey(Key::Escape);
+  ASSERT_TRUE(Tap("Canvas/Pause_Panel/Quit"));
+  EXPECT_TRUE(Showing("Canvas/Quit_Panel"));
+  PressKey(Key::Escape);
+  EXPECT_FALSE(Showing("Canvas/Quit_Panel"));
+  EXPECT_TRUE(Showing("Canvas/Pause_Panel")) << "the pause screen stays";
+  EXPECT_EQ(TimeScale(), 0.0f) << "and the game stays paused";
+  ASSERT_TRUE(Tap("Canvas/Pause_Panel/Quit"));
+  ASSERT_TRUE(Tap("Canvas/Quit_Panel/Card/Quit"));  // its no button
+  EXPECT_EQ(TimeScale(), 0.0f);
+  PressKey(Key::Escape);
+  EXPECT_TRUE(Showing("Canvas/GamePlay")) << "then the back key resumes";
+  EXPECT_EQ(TimeScale(), 1.0f);
+}
+
 TEST_F(CanvasHandlerTest, PauseOverAMissionOfferOrResultOnlyClicks) {
   for (const char* overlay :
        {"Canvas/mission_Assign_panel", "Canvas/M_complete_Panel", "Canvas/M_failed_Panel"}) {

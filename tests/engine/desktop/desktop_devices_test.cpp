@@ -220,16 +220,53 @@ TEST_F(DevicesTest, PadSticksAndTriggersBecomeAxes) {
   EXPECT_FLOAT_EQ(input.GetAxis("Brake"), 1);
 }
 
-TEST_F(DevicesTest, MouseMovementIsMeasuredPerFrame) {
-  SDL_Event move{};
-  move.type = SDL_MOUSEMOTION;
-  move.motion.xrel = 30;
-  move.motion.yrel = -10;
-  Feed({move, move});
+SDL_Event MouseMove(int x, int y, int dx, int dy) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  e.motion.xrel = dx;
+  e.motion.yrel = dy;
+  return e;
+}
+
+TEST_F(DevicesTest, WhileTheMouseLooksItsMovementIsMeasuredPerFrame) {
+  devices.SetMouseLook(true);
+  Feed({MouseMove(0, 0, 500, 500)});
+  EXPECT_EQ(input.GetAxis("Mouse X"), 0) << "the jump of the pointer being taken is no look";
+  Feed({MouseMove(0, 0, 30, -10), MouseMove(0, 0, 30, -10)});
   EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), 60 * Devices::kMouseAxisScale);
   EXPECT_FLOAT_EQ(input.GetAxis("Mouse Y"), 20 * Devices::kMouseAxisScale) << "up is positive";
   Feed({});
   EXPECT_EQ(input.GetAxis("Mouse X"), 0);
+}
+
+// A pointing mouse (menus, dialogs, the car) turns nothing; a looking one presses nothing.
+TEST_F(DevicesTest, TheMouseEitherPointsOrLooks) {
+  Feed({MouseMove(600, 300, 300, 200)});
+  EXPECT_EQ(input.GetAxis("Mouse X"), 0) << "moves in menus never turn the view";
+  EXPECT_EQ(input.GetAxis("Mouse Y"), 0);
+  EXPECT_EQ(devices.Pointer(), Vec2(600, 300));
+
+  devices.SetMouseLook(true);
+  Feed({MouseButton(true, 600, 300), MouseMove(610, 300, 10, 0)});
+  EXPECT_TRUE(input.Touches().empty()) << "a held pointer is no touch";
+  EXPECT_FALSE(devices.PointerDown());
+  EXPECT_EQ(devices.Pointer(), Vec2(600, 300)) << "nor does it hover";
+
+  devices.SetMouseLook(false);
+  Feed({MouseMove(700, 300, 90, 0)});
+  EXPECT_EQ(input.GetAxis("Mouse X"), 0);
+  EXPECT_EQ(devices.Pointer(), Vec2(700, 300));
+}
+
+TEST_F(DevicesTest, TouchControlsAreWantedOnceAFingerWasSeen) {
+  Feed({MouseButton(true, 10, 10), MouseButton(false, 10, 10)});
+  EXPECT_FALSE(devices.TouchSeen()) << "the mouse is no finger";
+  Feed({Finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f), Finger(SDL_FINGERUP, 3, 0.5f, 0.5f)});
+  EXPECT_TRUE(devices.TouchSeen());
+  Feed({});
+  EXPECT_TRUE(devices.TouchSeen()) << "for good";
 }
 
 // Fingers and the mouse's left button are also touches for the on-screen stick and look area.
@@ -263,20 +300,6 @@ TEST_F(DevicesTest, FingersAndTheLeftMouseButtonAreTouchesOfTheInputModel) {
   EXPECT_TRUE(input.Touches()[0].ended);
   Feed({});
   EXPECT_TRUE(input.Touches().empty());
-}
-
-TEST_F(DevicesTest, TheMouseDraggingAnOnScreenControlDoesNotAlsoLook) {
-  SDL_Event motion{};
-  motion.type = SDL_MOUSEMOTION;
-  motion.motion.xrel = 30;
-  Feed({MouseButton(true, 100, 600)});
-  ASSERT_TRUE(input.ClaimTouch(PointerRouter::kMouse));  // the walk stick takes it
-  EXPECT_FALSE(input.ClaimTouch(PointerRouter::kMouse)) << "one control per touch";
-  Feed({motion});
-  EXPECT_EQ(input.GetAxis("Mouse X"), 0);
-  Feed({MouseButton(false, 130, 600)});
-  Feed({motion});
-  EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), 30 * Devices::kMouseAxisScale);
 }
 
 TEST_F(DevicesTest, ACaptureKeepsAKeyAndItsReleaseFromTheGame) {

@@ -78,16 +78,22 @@ TEST(UiAdOverlay, BannersScaleWithTheWindowAndFullScreenAdvertsCoverIt) {
   }
 }
 
-TEST(UiStatsOverlay, DrawsInTheTopLeftCornerOnly) {
+// On the left edge under the HUD's top-left readouts, and only inside the rectangle it names.
+TEST(UiStatsOverlay, DrawsOnTheLeftEdgeInsideItsRectangleOnly) {
   UiDrawContext context(1280, 720);
   UIDRAW_REQUIRE_CONTEXT(context);
   context.Clear();
-  context.Renderer().DrawStatsOverlay({"frame 16.7 ms", "draw calls 12", "triangles 3400"},
-                                      context.Size());
+  const std::vector<std::string> lines = {"frame 16.7 ms", "draw calls 12", "triangles 3400"};
+  context.Renderer().DrawStatsOverlay(lines, context.Size());
+  const ui::ScreenRect box = context.Renderer().StatsOverlayRect(lines, context.Size());
+  EXPECT_GE(box.y, 290.0f) << "below the cash, speed, fuel and the fuel-video button";
+  EXPECT_LT(box.x, 20.0f);
   const Picture p = context.Read();
-  EXPECT_GT(p.CountNear({0, 0, 200, 80}, {245, 247, 250, 255}, 30), 100) << "white text";
-  EXPECT_EQ(p.CountOther({300, 0, 980, 720}, kClearRgba), 0);
-  EXPECT_EQ(p.CountOther({0, 150, 1280, 570}, kClearRgba), 0);
+  const float right = box.x + box.width + 1, bottom = box.y + box.height + 1;
+  EXPECT_GT(p.CountNear({box.x, box.y, 200, 80}, {245, 247, 250, 255}, 30), 100) << "white text";
+  EXPECT_EQ(p.CountOther({0, 0, 1280, box.y - 1}, kClearRgba), 0) << "nothing above it";
+  EXPECT_EQ(p.CountOther({right, 0, 1280 - right, 720}, kClearRgba), 0) << "nothing right of it";
+  EXPECT_EQ(p.CountOther({0, bottom, 1280, 720 - bottom}, kClearRgba), 0) << "nothing under it";
 }
 
 }  // namespace
