@@ -14,7 +14,7 @@
 #include "ads/ias_manager.h"
 #include "content/animals.h"
 #include "content/city/city_plan.h"
-#include "content/confirm_key.h"
+#include "content/shortcut_key.h"
 #include "content/controls_menu.h"
 #include "content/hud_cues.h"
 #include "content/loading_progress.h"
@@ -198,7 +198,8 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
                                         engine::ui::TextAlign::Right));
 
   // Health bar: child 3 is the fill.
-  GameObject& health = ui.Node(hud, "HealthBar", At({0.5f, 1}, {0, -40}, {360, 28}));
+  // The mission HUD stands left of the middle, clear of the vehicle buttons at the top right.
+  GameObject& health = ui.Node(hud, "HealthBar", At({0.5f, 1}, {-90, -40}, {360, 28}));
   h.HealthBar = O(health);
   ui.Box(health, "Back", Stretch(), {0, 0, 0, 0.5f});
   ui.Box(health, "Frame", Stretch(), {1, 1, 1, 0.15f});
@@ -228,7 +229,7 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   // The mission HUD, addressed by child index: 0 the countdown, 1 the distance, 2 a divider,
   // 3 a spare slot, 4 and 5 the kill counter (back and label, shown together).
   GameObject& timer = ui.Box(hud, "Timer_Distance_text_obj",
-                             At({0.5f, 1}, {0, -90}, {420, 56}), pal::kShade).Object();
+                             At({0.5f, 1}, {-90, -90}, {420, 56}), pal::kShade).Object();
   h.Timer_Distance_text_obj = O(timer);
   ui.Label(timer, "CountDownText", "", 30, At({0, 0.5f}, {105, 0}, {200, 50}), pal::kText);
   h.DistanceInMissionText = R(
@@ -284,6 +285,9 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
             "ChangeCamera");
   GameObject& carMissile = ui.Button(car, "ShotMissile", At({1, 0}, {-380, 110}, {100, 100}),
                                      "MISSILE", pal::kStop, h, "ShotMissile").Object();
+  auto& carMissileKey = carMissile.AddComponent<ShortcutKey>();  // the fire key launches them too
+  carMissileKey.button = R(*carMissile.GetComponent<engine::ui::Button>());
+  carMissileKey.key = engine::Key::F;
   carMissile.SetActive(false);
   h.missileShotBtnCar = O(carMissile);
   auto& pedals = car.AddComponent<CarPedals>();
@@ -317,6 +321,9 @@ void BuildHud(UiBuilder& ui, GameObject& root, canvas_handler& h) {
                          pal::kNeutral, h, "HandBrake", {true}, "HandBrake", {false}));
   GameObject& bikeMissile = ui.Button(bike, "ShotMissile", At({1, 0}, {-380, 120}, {100, 100}),
                                       "MISSILE", pal::kStop, h, "ShotMissile").Object();
+  auto& bikeMissileKey = bikeMissile.AddComponent<ShortcutKey>();  // the fire key launches them too
+  bikeMissileKey.button = R(*bikeMissile.GetComponent<engine::ui::Button>());
+  bikeMissileKey.key = engine::Key::F;
   bikeMissile.SetActive(false);
   h.missileShotBtnBike = O(bikeMissile);
   bike.SetActive(false);
@@ -356,7 +363,7 @@ void BuildMissionPanels(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   description.minFontSize = 16;
   h.Mission_des_text = R(description);
   auto& go = ui.Button(card, "GO", Centered({-110, -65}, {200, 60}), "GO", pal::kGo, h, "GO");
-  offer.AddComponent<ConfirmKey>().button = R(go);
+  offer.AddComponent<ShortcutKey>().button = R(go);
   ui.Button(card, "Abort", Centered({110, -65}, {200, 60}), "NO THANKS", pal::kStop, h, "Abort");
 
   GameObject& complete = ui.Panel(root, "M_complete_Panel", PanelKind::Screen, pal::kBackdrop);
@@ -373,14 +380,14 @@ void BuildMissionPanels(UiBuilder& ui, GameObject& root, canvas_handler& h) {
   }
   h.cash_on_MC = R(ui.Label(complete, "cash_on_MC", "", 32, Centered({0, -30}, {600, 50}),
                             pal::kAccent));
-  complete.AddComponent<ConfirmKey>().button = R(ui.Button(
+  complete.AddComponent<ShortcutKey>().button = R(ui.Button(
       complete, "Continue", Centered({0, -150}, {300, 76}), "CONTINUE", pal::kGo, h, "Continue"));
 
   GameObject& failed = ui.Panel(root, "M_failed_Panel", PanelKind::Screen, pal::kBackdrop);
   h.M_failed_Panel = O(failed);
   ui.Label(failed, "Title", "MISSION FAILED", 56, Centered({0, 150}, {900, 80}), pal::kStop).bold =
       true;
-  failed.AddComponent<ConfirmKey>().button = R(ui.Button(
+  failed.AddComponent<ShortcutKey>().button = R(ui.Button(
       failed, "Continue", Centered({0, -100}, {300, 76}), "CONTINUE", pal::kGo, h, "Continue"));
 }
 

@@ -192,6 +192,16 @@ TEST_F(MissionFlowTest, ReturnAcceptsTheOfferAndContinuesAfterTheResult) {
   EXPECT_TRUE(h->GamePlay->Showing());
 }
 
+TEST_F(MissionFlowTest, TheFireKeyLaunchesMissilesOnlyWhileTheMissileButtonShows) {
+  StartRideWithMissions();
+  GetIn();
+  PressKey(engine::Key::F);
+  EXPECT_FALSE(h->Missile) << "no missiles outside a chase";
+  h->missileShotBtnCar->SetActive(true);  // a chase shows the button
+  PressKey(engine::Key::F);
+  EXPECT_TRUE(h->Missile);
+}
+
 TEST_F(MissionFlowTest, AWinPaysStarsPlusThirtyOnceAndShowsItsStarRow) {
   StartRideWithMissions();
   Accept(6);
