@@ -74,6 +74,9 @@ void SetUpTraffic(traffic::TrafficLaneManager& manager, GameObject& templates) {
   // What a car knocked off its lane steers round: buildings, posts, other cars and the player.
   manager.ObstacleLayer = LayerMask::Of(0) | LayerMask::Of(kTrafficLayer) |
                           LayerMask::Of(kPlayerLayer);
+  // A car hit hard enough leaves its lane as a physical car, is pushed by the hit and drives
+  // back to rejoin it.
+  manager.TrafficActionWhenHit = traffic::ActionWhenHit::SmartAIDynamicallyRejoin;
   manager.HitSource = engine::Ref<engine::AudioSource>(
       &manager.Object().AddComponent<engine::AudioSource>());
   manager.BigHitSound = MakeClip("BigHit");

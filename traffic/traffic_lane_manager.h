@@ -146,6 +146,8 @@ class TrafficLaneManager final : public engine::Component {
   // near enough, or has no ordinary road). Returns the number of vehicles added.
   int FillTraffic(int WantedVehicles);
   static constexpr int kFillAttemptsWithoutSpawn = 2000;
+  // Metres a second an on-lane vehicle covers at speed factor 1.
+  static constexpr float kFullSpeed = 15.0f;
   // Destroys every vehicle over several frames (DoDespawnAllTraffic); at once, TotalAIVehicles
   // is 0 and both passes are idle. Nothing happens without vehicles or an active map.
   void DespawnAllTraffic();

@@ -15,9 +15,8 @@ namespace traffic {
 
 namespace {
 
-// Progress grows by speed factor * kProgressRate * step / lane length: at speed factor 1 a
-// vehicle covers 15 m a second.
-constexpr float kProgressRate = 15.0f;
+// Progress grows by speed factor * kFullSpeed * step / lane length.
+constexpr float kProgressRate = TrafficLaneManager::kFullSpeed;
 // Seconds to the next blockage check of a vehicle found stopped at its lane end, by mode.
 constexpr float kLaneEndWait[] = {0.1f, 0.25f, 0.5f, 1.5f};
 // A lane without following lanes postpones the check at every step: it never runs again.
@@ -65,8 +64,11 @@ void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaT
             }
           }
         }
-        // Only a vehicle rejoining by itself keeps its place on the lane moving.
-        if (TrafficActionWhenHit != ActionWhenHit::SmartAIDynamicallyRejoin) continue;
+        // Its place waits where it left the lane: the way back stays short (a car chasing a
+        // place that drives on would cut through the blocks), and the queue behind stands still
+        // until it is back.
+        slot.VehicleSpeed = 0;
+        continue;
       }
 
       vehicle.Speed = slot.VehicleSpeed;

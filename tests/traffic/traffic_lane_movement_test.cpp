@@ -237,14 +237,14 @@ TEST_F(Movement, AQueueHeldUpByThePlayerHonksOnlyNearThePlayer) {
   EXPECT_LE(Find(back).slot->TimeUntilHornCanBeUsedAgain, 0.0f);
 }
 
-TEST_F(Movement, AVehicleKnockedOffItsLaneIsPutBackOnceFarAndOnlyARejoiningOneKeepsItsPlaceMoving) {
+TEST_F(Movement, AVehicleKnockedOffItsLaneIsPutBackOnceFarAndItsPlaceWaitsForIt) {
   const struct {
     const char* what;
     ActionWhenHit action;
     bool playerNear, putBack, placeMoves;
   } cases[] = {
       {"physical, player near", ActionWhenHit::StopBecomePhysical, true, false, false},
-      {"rejoining, player near", ActionWhenHit::SmartAIDynamicallyRejoin, true, false, true},
+      {"rejoining, player near", ActionWhenHit::SmartAIDynamicallyRejoin, true, false, false},
       {"physical, player far", ActionWhenHit::StopBecomePhysical, false, true, false},
   };
   for (const auto& c : cases) {
