@@ -15,6 +15,7 @@
 #include "engine/scene/routine.h"
 #include "engine/scene/time.h"
 #include "traffic/ai_car_handler.h"
+#include "traffic/navigation_mesh.h"
 #include "traffic/traffic_lane_manager.h"
 #include "traffic/traffic_records.h"
 
@@ -164,6 +165,10 @@ void AICarHandler::ShareImpact(const engine::Collision& collision, engine::Vec3 
 
 void AICarHandler::GenerateRejoinPath() {
   if (IsDestroyed || !SelfVehicleData || SelfVehicleData->IsOnRoad) return;
+  if (Mesh()) {
+    StartRoutine(GeneratePath(SelfVehicleData->LastTargetPosition));
+    return;
+  }
   PathData.GeneratedPath = {SelfVehicleData->LastTargetPosition};
   PathData.CurPathId = 0;
   PathData.HasReachedDestination = false;
@@ -184,6 +189,7 @@ void AICarHandler::DriveStraightBack() {
 
 void AICarHandler::UpdateDestination() {
   ++PathData.CurPathId;
+  PathData.Path.reset();
 }
 
 void AICarHandler::AIInputCalculation(engine::Vec3 SourcePos, engine::Vec3 TargetPos,
@@ -268,6 +274,16 @@ void AICarHandler::UpdateAIInputs() {
     // The drive is over; the next departure starts a fresh one.
     PathData.HasReachedDestination = false;
     TimeSinceLastImpact = kImpactSpacing;  // the next collision counts at once
+    return;
+  }
+  if (Mesh() && !PathData.GeneratedPath.empty()) {
+    FollowRoute();
+    // Close to its lane position the drive is over, wherever the route has got to.
+    const engine::Rigidbody* body = SelfBody.Get();
+    if (body && SelfVehicleData &&
+        glm::distance(body->GetTransform().Position(), SelfVehicleData->LastTargetPosition) <=
+            kRejoinDistance)
+      PathData.HasReachedDestination = true;
     return;
   }
   DriveStraightBack();

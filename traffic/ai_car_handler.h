@@ -38,6 +38,7 @@ struct Template;
 
 namespace traffic {
 
+class NavigationMesh;
 class TrafficLaneManager;
 struct VehicleTrafficData;
 
@@ -146,6 +147,14 @@ class AICarHandler final : public engine::Component {
   // Plans the route towards the record's LastTargetPosition; without a navigation mesh the route
   // is that one point, driven to in a straight line.
   void GenerateRejoinPath();
+  // The route planning routine (ai_car_route.cpp): a few queries a frame, then the route is
+  // stored in one step and planning starts again while the car is off its lane.
+  engine::Routine GeneratePath(engine::Vec3 Destination);
+  // Route following on the mesh: the mesh path to the current route point, its corners.
+  void FollowRoute();
+  int NearestRoutePoint(engine::Vec3 point) const;
+  // The scene's built navigation mesh, or null.
+  static std::shared_ptr<const NavigationMesh> Mesh();
   // A copy of an effect template as a child of the vehicle, at a local pose, scale 1.
   engine::GameObject& CreateEffect(const engine::Template& templ, engine::Vec3 localPosition,
                                    engine::Vec3 localEuler);

@@ -34,6 +34,8 @@ struct Template;
 
 namespace traffic {
 
+class NavigationMesh;
+
 // A vehicle template of the manager's CarTemplates: the builder of the vehicle's object tree,
 // whose root carries VehicleRefData and AICarHandler.
 struct TrafficCarTemplate {
@@ -87,6 +89,9 @@ class TrafficLaneManager final : public engine::Component {
   TemplateRef FireParticlesTemplate = nullptr;
   TemplateRef ExplosionParticlesTemplate = nullptr;
   std::vector<SparkData> SparkPool;
+  // Where cars knocked off their lanes plan their way back; without one (or one not built)
+  // they drive straight back to their lane position.
+  std::shared_ptr<const NavigationMesh> NavMesh;
 
   // Vehicles per calculation mode.
   int CalcMode3Count = 0;
