@@ -92,17 +92,15 @@ void SetUpTraffic(traffic::TrafficLaneManager& manager, GameObject& templates) {
   manager.SmallHitSound = MakeClip("SmallHit");
 }
 
-// The city's navigation mesh: read from the cache in the data folder when one of this city and
-// builder is there, else built and saved. Null, with one line in the log, when it cannot be
-// built: cars knocked off their lanes then drive straight back.
+}  // namespace
+
 std::shared_ptr<const traffic::NavigationMesh> CityNavigationMesh(
-    const city::CityPlan& plan, const engine::AppServices* app) {
+    const city::CityPlan& plan, const std::filesystem::path& cacheFolder) {
   auto mesh = std::make_shared<traffic::NavigationMesh>();
   std::filesystem::path cache;
-  if (app && !app->DataFolder().empty())
-    cache = app->DataFolder() / "cache" /
-            ("navmesh-" + city::NavigationKey(plan) + "-v" +
-             std::to_string(traffic::NavigationMesh::kBuilderVersion) + ".bin");
+  if (!cacheFolder.empty())
+    cache = cacheFolder / ("navmesh-" + city::NavigationKey(plan) + "-v" +
+                           std::to_string(traffic::NavigationMesh::kBuilderVersion) + ".bin");
   std::error_code error;
   if (!cache.empty() && std::filesystem::exists(cache, error)) {
     std::ifstream in(cache, std::ios::binary);
@@ -121,7 +119,7 @@ std::shared_ptr<const traffic::NavigationMesh> CityNavigationMesh(
     return nullptr;
   }
   if (!cache.empty()) {
-    std::filesystem::create_directories(cache.parent_path(), error);
+    std::filesystem::create_directories(cacheFolder, error);
     // Written aside and renamed, so that a file under the cache's name is always whole.
     const std::vector<std::uint8_t> bytes = mesh->Save();
     std::filesystem::path aside = cache;
@@ -141,7 +139,6 @@ std::shared_ptr<const traffic::NavigationMesh> CityNavigationMesh(
   return mesh;
 }
 
-}  // namespace
 
 const city::CityPlan& BuildWorld(GameObject& world, GameObject& mainCamera,
                                  std::uint32_t citySeed) {
@@ -160,7 +157,9 @@ const city::CityPlan& BuildWorld(GameObject& world, GameObject& mainCamera,
   const city::CityPlan& plan = city::BuildCity(world, city::MakeCityPlan(citySeed));
   traffic::TrafficLaneManager& traffic = city::BuildLaneNetwork(world, plan);
   SetUpTraffic(traffic, scene.CreateObject("TrafficTemplates", &world));
-  traffic.NavMesh = CityNavigationMesh(plan, scene.GetServices().app);
+  const engine::AppServices* app = scene.GetServices().app;
+  traffic.NavMesh = CityNavigationMesh(
+      plan, app && !app->DataFolder().empty() ? app->DataFolder() / "cache" : std::filesystem::path());
   // Behind and above the spawn point, looking along its lane, until a vehicle takes the camera.
   mainCamera.GetTransform().SetPosition(plan.spawn.position + Vec3(0, 3, -8));
   return plan;
