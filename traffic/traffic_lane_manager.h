@@ -197,10 +197,10 @@ class TrafficLaneManager final : public engine::Component {
   // vehicles. False when a vehicle without a body ends the physics step's pass.
   bool PlaceRoad(TrafficRoadData& road, bool inPhysicsStep);
   void PlaceVehicle(VehicleTrafficData& vehicle);
-  // Whether every following lane of `lane` takes the vehicle of `slot` at its end: CanJoinLane
-  // accepts, an ordinary lane has nobody at its very start (joined in this pass), and an
-  // intersection lane's own ordinary exits would accept too, so nobody waits inside one.
-  bool AllExitsAccept(const TrafficLaneData& lane, const AIVehicleLaneData& slot) const;
+  // Whether the following lane `exit` takes the vehicle of `slot` at its lane's end:
+  // CanJoinLane accepts, an ordinary lane has nobody at its very start (joined in this pass),
+  // and an intersection lane's own ordinary exits would accept too, so nobody waits inside one.
+  bool ExitAccepts(const AIVehicleLaneData& slot, const JointLaneData& exit) const;
   // Whether this alignment of a vehicle in `mode` casts a ground ray, by the frame's budget.
   bool WantsGroundRay(const VehicleTrafficData& vehicle, int mode, float DeltaTime,
                       bool ForceRaycast) const;
