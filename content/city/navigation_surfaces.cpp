@@ -20,6 +20,15 @@ DrivableSurfaces MakeDrivableSurfaces(const CityPlan& plan) {
                         {{x0, kGroundY, z0}, {x0, kGroundY, z1}, {x1, kGroundY, z1}, {x1, kGroundY, z0}});
     out.triangles.insert(out.triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
   }
+  const Area& bay = plan.spawnBay;
+  if (bay.min.x < bay.max.x && bay.min.y < bay.max.y) {
+    const int base = int(out.vertices.size());
+    out.vertices.insert(out.vertices.end(), {{bay.min.x, kGroundY, bay.min.y},
+                                             {bay.min.x, kGroundY, bay.max.y},
+                                             {bay.max.x, kGroundY, bay.max.y},
+                                             {bay.max.x, kGroundY, bay.min.y}});
+    out.triangles.insert(out.triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
   return out;
 }
 

@@ -1,6 +1,6 @@
 // The city's drivable surfaces as triangles, for the traffic's navigation mesh: each ordinary
 // road's slab from kerb to kerb and from node to node (the intersections' squares lie inside the
-// slabs of the roads that meet there), at road height.
+// slabs of the roads that meet there) and the spawn bay, at road height.
 #pragma once
 
 #include <string>
