@@ -68,18 +68,27 @@ engine::Routine AICarHandler::GeneratePath(engine::Vec3 Destination) {
 
   // 1, 2. The mesh under the car and under the destination.
   NavMeshHit startHit, endHit;
+  // Without a way there the car waits and tries again after the rejoin delay, from where it
+  // then is and towards its lane position as it then is; the previous route stays in use.
   if (!physics->Raycast(GetTransform().Position() + kGroundLift * up, down, kGroundReach, &ground) ||
-      !mesh->SamplePosition(ground.point, &startHit, kEndSample))
+      !mesh->SamplePosition(ground.point, &startHit, kEndSample)) {
+    StartRoutine(InitialRejoinPathDelay());
     co_return;
+  }
   co_await engine::NextFrame();
   if (!physics->Raycast(Destination + kGroundLift * up, down, kGroundReach, &ground) ||
-      !mesh->SamplePosition(ground.point, &endHit, kEndSample))
+      !mesh->SamplePosition(ground.point, &endHit, kEndSample)) {
+    StartRoutine(InitialRejoinPathDelay());
     co_return;
+  }
   co_await engine::NextFrame();
 
   // 3. The mesh path between them.
   NavMeshPath TemporaryPath;
-  if (!mesh->CalculatePath(startHit.position, endHit.position, &TemporaryPath)) co_return;
+  if (!mesh->CalculatePath(startHit.position, endHit.position, &TemporaryPath)) {
+    StartRoutine(InitialRejoinPathDelay());
+    co_return;
+  }
   co_await engine::NextFrame();
 
   // 4. Densify: each segment gives its start corner and the points between, on the road. The

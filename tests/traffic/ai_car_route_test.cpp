@@ -77,12 +77,18 @@ TEST_F(RouteTest, TheCarFollowsItsRouteAndRejoinsAtItsLanePosition) {
   EXPECT_TRUE(body->IsKinematic());
 }
 
-TEST_F(RouteTest, ADestinationFarFromAnyRoadLeavesTheCarWaitingWithoutARoute) {
+TEST_F(RouteTest, WithNoWayToItsLanePositionTheCarWaitsAndKeepsTrying) {
   KnockOff(Vec3(180, 0, 0));  // open ground, 170 m from the road
   Seconds(10);
   EXPECT_FALSE(handler->PathData.HasPathGenerated);
-  EXPECT_FALSE(record->IsOnRoad) << "a free body until the far reset";
+  EXPECT_FALSE(record->IsOnRoad) << "a free body, waiting";
   EXPECT_EQ(handler->Inputs.InputAcceleration, 0);
+  EXPECT_EQ(scene.RoutineCount(), 1u) << "one try pending at a time";
+  record->LastTargetPosition = Vec3(3.5f, 0, 40);  // its lane position is reachable again
+  Seconds(2.5);
+  EXPECT_TRUE(handler->PathData.HasPathGenerated) << "a later try found the way";
+  Seconds(10);
+  EXPECT_TRUE(record->IsOnRoad) << "and drove it";
 }
 
 TEST_F(RouteTest, AMeshNotBuiltLeavesTheStraightDriveBack) {
