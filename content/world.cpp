@@ -1,10 +1,16 @@
 #include "content/world.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "content/city/city_builder.h"
 #include "content/city/city_plan.h"
 #include "content/city/lane_network.h"
+#include "content/city/navigation_surfaces.h"
 #include "content/sounds.h"
 #include "content/traffic_vehicles.h"
 #include "content/vehicle_templates.h"
@@ -12,9 +18,12 @@
 #include "engine/graphics/camera.h"
 #include "engine/graphics/light.h"
 #include "engine/graphics/render_settings.h"
+#include "engine/core/log.h"
 #include "engine/physics/layers.h"
+#include "engine/platform/app_services.h"
 #include "engine/scene/scene.h"
 #include "traffic/limit_render_distance.h"
+#include "traffic/navigation_mesh.h"
 #include "traffic/traffic_lane_manager.h"
 
 namespace content {
@@ -74,6 +83,9 @@ void SetUpTraffic(traffic::TrafficLaneManager& manager, GameObject& templates) {
   // What a car knocked off its lane steers round: buildings, posts, other cars and the player.
   manager.ObstacleLayer = LayerMask::Of(0) | LayerMask::Of(kTrafficLayer) |
                           LayerMask::Of(kPlayerLayer);
+  // A car hit hard enough leaves its lane as a physical car, is pushed by the hit and drives
+  // back to rejoin it.
+  manager.TrafficActionWhenHit = traffic::ActionWhenHit::SmartAIDynamicallyRejoin;
   manager.HitSource = engine::Ref<engine::AudioSource>(
       &manager.Object().AddComponent<engine::AudioSource>());
   manager.BigHitSound = MakeClip("BigHit");
@@ -81,6 +93,52 @@ void SetUpTraffic(traffic::TrafficLaneManager& manager, GameObject& templates) {
 }
 
 }  // namespace
+
+std::shared_ptr<const traffic::NavigationMesh> CityNavigationMesh(
+    const city::CityPlan& plan, const std::filesystem::path& cacheFolder) {
+  auto mesh = std::make_shared<traffic::NavigationMesh>();
+  std::filesystem::path cache;
+  if (!cacheFolder.empty())
+    cache = cacheFolder / ("navmesh-" + city::NavigationKey(plan) + "-v" +
+                           std::to_string(traffic::NavigationMesh::kBuilderVersion) + ".bin");
+  std::error_code error;
+  if (!cache.empty() && std::filesystem::exists(cache, error)) {
+    std::ifstream in(cache, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+    if (mesh->Load(bytes)) return mesh;
+    engine::log::Error("traffic: the navigation mesh cache " + cache.string() +
+                       " is unreadable; building the mesh again");
+  }
+  const city::DrivableSurfaces surfaces = city::MakeDrivableSurfaces(plan);
+  traffic::NavMeshSettings settings;
+  settings.cellSize = 1.0f;  // a lane is 3.5 m: coarse cells keep a whole city's build short
+  if (!mesh->Build(surfaces.vertices, surfaces.triangles, settings)) {
+    engine::log::Error("traffic: no navigation mesh (no drivable surface); cars knocked off "
+                       "their lanes drive straight back");
+    return nullptr;
+  }
+  if (!cache.empty()) {
+    std::filesystem::create_directories(cacheFolder, error);
+    // Written aside and renamed, so that a file under the cache's name is always whole.
+    const std::vector<std::uint8_t> bytes = mesh->Save();
+    std::filesystem::path aside = cache;
+    aside += ".part";
+    {
+      std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+      if (!out) error = std::make_error_code(std::errc::io_error);
+    }
+    if (!error) std::filesystem::rename(aside, cache, error);
+    if (error) {
+      std::filesystem::remove(aside, error);
+      engine::log::Error("traffic: the navigation mesh cache " + cache.string() +
+                         " could not be written");
+    }
+  }
+  return mesh;
+}
+
 
 const city::CityPlan& BuildWorld(GameObject& world, GameObject& mainCamera,
                                  std::uint32_t citySeed) {
@@ -99,6 +157,9 @@ const city::CityPlan& BuildWorld(GameObject& world, GameObject& mainCamera,
   const city::CityPlan& plan = city::BuildCity(world, city::MakeCityPlan(citySeed));
   traffic::TrafficLaneManager& traffic = city::BuildLaneNetwork(world, plan);
   SetUpTraffic(traffic, scene.CreateObject("TrafficTemplates", &world));
+  const engine::AppServices* app = scene.GetServices().app;
+  traffic.NavMesh = CityNavigationMesh(
+      plan, app && !app->DataFolder().empty() ? app->DataFolder() / "cache" : std::filesystem::path());
   // Behind and above the spawn point, looking along its lane, until a vehicle takes the camera.
   mainCamera.GetTransform().SetPosition(plan.spawn.position + Vec3(0, 3, -8));
   return plan;

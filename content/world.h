@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "packages/minimap.h"
@@ -11,6 +13,10 @@ namespace engine {
 class GameObject;
 class Scene;
 }  // namespace engine
+
+namespace traffic {
+class NavigationMesh;
+}
 
 namespace content {
 namespace city {
@@ -29,6 +35,12 @@ const city::CityPlan* CityPlanOf(const engine::Scene& scene);
 std::vector<packages::MiniMapView::Road> CityRoads(const engine::Scene& scene);
 // The sea and the parks, filled under the minimap's roads.
 std::vector<packages::MiniMapView::Area> CityMapAreas(const engine::Scene& scene);
+
+// The city's navigation mesh for the traffic: read from cacheFolder when a save of this city and
+// builder is there, else built from the roads and saved there (no folder: built, not saved).
+// Null, with one line in the log, when it cannot be built; a bad save is logged and rebuilt.
+std::shared_ptr<const traffic::NavigationMesh> CityNavigationMesh(
+    const city::CityPlan& plan, const std::filesystem::path& cacheFolder);
 
 // Camera settings shared by the vehicle camera and the on-foot character's camera.
 void AddGameCamera(engine::GameObject& object);

@@ -1,10 +1,10 @@
 // AICarHandler leaving its lane and coming back: collisions and weapon hits, the departure the
 // manager's action asks for, and the rejoin at the end of a drive back.
 //
-// Planning the route back (GenerateRejoinPath) and following it (route points, mesh corners and
-// the inputs towards them) belong with the navigation mesh; until it is there a vehicle off its
-// lane waits for its far reset with the inputs it has.
+// Without a navigation mesh the way back is a straight drive at the lane position, steered and
+// throttled by AIInputCalculation, that rejoins once close to it.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -13,7 +13,9 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/routine.h"
+#include "engine/scene/time.h"
 #include "traffic/ai_car_handler.h"
+#include "traffic/navigation_mesh.h"
 #include "traffic/traffic_lane_manager.h"
 #include "traffic/traffic_records.h"
 
@@ -27,6 +29,30 @@ constexpr float kBigHitSpeed = 30;
 constexpr float kPlayerHitDamage = 0.8f;
 constexpr float kWeaponDamageScale = 5;
 constexpr double kRejoinDelay = 2;       // seconds before planning the way back
+// A car driving back rejoins its lane within this of its lane position: the placement then
+// moves it the rest of the way, a short jump rather than a circling chase of the exact point.
+constexpr float kRejoinDistance = 4;
+// Nearing its lane position it lifts the throttle, down to this share at the rejoin, so that it
+// turns in rather than circling the point at speed.
+constexpr float kApproachDistance = 20;
+constexpr float kApproachThrottle = 0.3f;
+// How much of the closing speed two cars part with after a blow (0: they stay together).
+constexpr float kImpactRestitution = 0.3f;
+constexpr float kRadToDeg = 57.29578f;
+// Obstacle response: the straight-ahead ray slows the car from 15 m and counts as close
+// within 10 m; a near obstacle strengthens the turn under way by up to a quarter of full lock.
+constexpr float kSlowDownRange = 15;
+constexpr float kCloseAhead = 10;
+constexpr float kTurnBoostRange = 30;
+constexpr float kSideRayOffset = 1.1f;
+// The reverse manoeuvre: blocked this long, it backs up for kReverseSeconds after the obstacle
+// clears; then it needs kReverseRest more seconds of blockage before backing up again.
+constexpr float kBlockedSeconds = 2;
+constexpr float kReverseSeconds = 5;
+constexpr float kReverseRest = 8;
+constexpr float kStuckThrottle = 0.1f;
+constexpr float kStuckSpeed = 5;  // mph
+constexpr float kReverseThrottle = -0.2f;
 
 }  // namespace
 
@@ -63,7 +89,12 @@ void AICarHandler::HandleCollision(const engine::Collision* collision) {
       playerHit = true;
     }
   }
-  if (SelfVehicleData && SelfVehicleData->IsOnRoad) DetachVehicleFromRails();
+  if (SelfVehicleData && SelfVehicleData->IsOnRoad) {
+    const engine::Vec3 laneVelocity =
+        SelfVehicleData->Speed * TrafficLaneManager::kFullSpeed * GetTransform().Forward();
+    DetachVehicleFromRails();
+    if (collision && !SelfVehicleData->IsOnRoad) ShareImpact(*collision, laneVelocity);
+  }
   if (playerHit) RestorePlayerVelocity();
 }
 
@@ -99,6 +130,8 @@ void AICarHandler::DetachVehicleFromRails() {
       if (body) {
         body->SetKinematic(false);
         body->SetUseGravity(true);
+        // A free car is drawn between the physics steps, as the player's is.
+        body->SetInterpolation(engine::Interpolation::Interpolate);
       }
       StartRoutine(InitialRejoinPathDelay());
       return;
@@ -112,9 +145,118 @@ engine::Routine AICarHandler::InitialRejoinPathDelay() {
   GenerateRejoinPath();
 }
 
+void AICarHandler::ShareImpact(const engine::Collision& collision, engine::Vec3 laneVelocity) {
+  engine::Rigidbody* self = SelfBody.Get();
+  engine::Rigidbody* other = collision.rigidbody;
+  if (!self || self->IsKinematic() || !other || other->IsKinematic()) return;
+  const engine::Vec3 rel = collision.relativeVelocity;  // the other's minus this one's, before
+  const float closing = glm::length(rel);
+  if (!(closing > 0)) return;
+  const engine::Vec3 d = rel / closing;  // the way the blow pushes this car
+  const float m = self->Mass(), M = other->Mass();
+  const float share = (1 + kImpactRestitution) * closing / (m + M);
+  self->SetVelocity(laneVelocity + d * (share * M));
+  // Along the blow the other keeps its speed before the hit less its share; the step may have
+  // stopped it against the car that was still kinematic, so that part is written back whole.
+  const float along = glm::dot(laneVelocity + rel, d) - share * m;
+  const engine::Vec3 now = other->Velocity();
+  other->SetVelocity(now + d * (along - glm::dot(now, d)));
+}
+
 void AICarHandler::GenerateRejoinPath() {
-  // The route towards SelfVehicleData->LastTargetPosition is planned on the navigation mesh;
-  // with no mesh there is no route, and the vehicle stays as it is until its far reset.
+  if (IsDestroyed || !SelfVehicleData || SelfVehicleData->IsOnRoad) return;
+  if (Mesh()) {
+    StartRoutine(GeneratePath(SelfVehicleData->LastTargetPosition));
+    return;
+  }
+  PathData.GeneratedPath = {SelfVehicleData->LastTargetPosition};
+  PathData.CurPathId = 0;
+  PathData.HasReachedDestination = false;
+  PathData.HasPathGenerated = true;
+}
+
+void AICarHandler::DriveStraightBack() {
+  engine::Rigidbody* body = SelfBody.Get();
+  if (!body || !SelfVehicleData) return;
+  float distance = 0;
+  AIInputCalculation(body->GetTransform().Position(), SelfVehicleData->LastTargetPosition,
+                     distance);
+  if (!Inputs.WantToReverse)
+    Inputs.InputAcceleration = std::min(
+        Inputs.InputAcceleration, std::clamp(distance / kApproachDistance, kApproachThrottle, 1.0f));
+  if (distance <= kRejoinDistance) PathData.HasReachedDestination = true;
+}
+
+void AICarHandler::UpdateDestination() {
+  ++PathData.CurPathId;
+  PathData.Path.reset();
+}
+
+void AICarHandler::AIInputCalculation(engine::Vec3 SourcePos, engine::Vec3 TargetPos,
+                                      float& Distance) {
+  const float a = std::atan2(SourcePos.z - TargetPos.z, SourcePos.x - TargetPos.x) * kRadToDeg;
+  const float steer = -FixDegrees(a + GetTransform().LocalEulerAngles().y - 90);
+  Distance = glm::distance(SourcePos, TargetPos);
+
+  // The sensor's rays sit at -1, -0.5, 0 and 0.5 across its fan; -1 is a ray that hit nothing.
+  Inputs.RaycastSpeedAdjustment = 1;
+  float sum = 0;
+  bool closeAhead = false;
+  for (std::size_t i = 0; i < RaycastHitDistance.size(); ++i) {
+    const float h = RaycastHitDistance[i];
+    if (h < 0) continue;
+    const float w = 2 * float(i) * AngleInc / VisionAngle - 1;
+    if (w == 0) {
+      float adjust = std::clamp(h / kSlowDownRange - 0.5f, -1.0f, 1.0f);
+      if (adjust <= 0) {
+        adjust += 0.25f;
+        if (adjust >= 0) adjust = 0;
+      }
+      Inputs.RaycastSpeedAdjustment = adjust;
+      closeAhead = h <= kCloseAhead;
+      const float c = Inputs.InputHorizontal > 0 ? 0.25f : -0.25f;
+      sum += (c - w) * (1 - h / kTurnBoostRange);
+    } else if (w > 0) {
+      sum += std::clamp(w - kSideRayOffset, -1.0f, 0.0f);
+    } else {
+      sum += std::clamp(w + kSideRayOffset, 0.0f, 1.0f);
+    }
+  }
+
+  const float dt = GetTime().deltaTime;
+  float& T = Inputs.WantToReverseTimer;
+  const bool stuck = Inputs.InputAcceleration >= kStuckThrottle && std::abs(Inputs.Speed) < kStuckSpeed;
+  if (Inputs.RaycastSpeedAdjustment < 0 || closeAhead || stuck) {
+    T += dt;
+    if (T >= kBlockedSeconds) {
+      Inputs.WantToReverse = true;
+      T = kReverseSeconds;
+    }
+  } else if (Inputs.WantToReverse) {
+    T -= dt;
+    if (T < 0) {
+      Inputs.WantToReverse = false;
+      T = -kReverseRest;
+    }
+  } else {
+    T = engine::MoveTowards(T, 0, dt);
+  }
+
+  Inputs.RaycastHorizontalAdjustment = std::clamp(sum, -1.0f, 1.0f);
+  Inputs.InputHorizontal = std::clamp(
+      steer / Config.MaxSteer + (Inputs.WantToReverse ? 0.0f : Inputs.RaycastHorizontalAdjustment),
+      -1.0f, 1.0f);
+  if (Inputs.WantToReverse) {
+    Inputs.InputAcceleration = kReverseThrottle;
+    Inputs.InputHorizontal = -Inputs.InputHorizontal;
+    return;
+  }
+  Inputs.RaycastSpeedAdjustment = std::clamp(Inputs.RaycastSpeedAdjustment, 0.1f, 1.0f);
+  const float upper = Inputs.Speed > Config.MaxSpeed ? 0.0f : 1.0f;
+  Inputs.InputAcceleration =
+      std::clamp(1 - std::abs(Inputs.InputHorizontal * (Inputs.Speed / Config.MaxSpeed) * 2),
+                 -1.0f, upper) *
+      Inputs.RaycastSpeedAdjustment;
 }
 
 void AICarHandler::UpdateAIInputs() {
@@ -129,10 +271,22 @@ void AICarHandler::UpdateAIInputs() {
     SetHazardsActive(false);
     SetWheelCollidersActive(false);
     PathData.HasPathGenerated = false;
+    // The drive is over; the next departure starts a fresh one.
+    PathData.HasReachedDestination = false;
     TimeSinceLastImpact = kImpactSpacing;  // the next collision counts at once
     return;
   }
-  // Following the route's mesh path comes with the route planning.
+  if (Mesh() && !PathData.GeneratedPath.empty()) {
+    FollowRoute();
+    // Close to its lane position the drive is over, wherever the route has got to.
+    const engine::Rigidbody* body = SelfBody.Get();
+    if (body && SelfVehicleData &&
+        glm::distance(body->GetTransform().Position(), SelfVehicleData->LastTargetPosition) <=
+            kRejoinDistance)
+      PathData.HasReachedDestination = true;
+    return;
+  }
+  DriveStraightBack();
 }
 
 void AICarHandler::RestorePlayerVelocity() {

@@ -192,6 +192,13 @@ void AICarHandler::UpdateHazards() {
 
 // ----------------------------------------------------------------------------- damage stages
 
+std::string_view AICarHandler::DamageStage() const {
+  if (IsDestroyed) return "wreck";
+  if (VehicleHealth <= kFireHealth) return "burning";
+  if (VehicleHealth <= kSmokeHealth) return "smoking";
+  return "intact";
+}
+
 void AICarHandler::DamageVehicle(float DamageAmount) {
   VehicleHealth -= DamageAmount;
   UpdateVehicleStatus();
@@ -250,6 +257,14 @@ void AICarHandler::UpdateVehicleStatus() {
 
 void AICarHandler::OnVehicleDestroyed() {
   IsDestroyed = true;
+  // A wreck is out of its lane for good: it lies where it burnt, on its braked wheels, until
+  // the far reset puts it back intact.
+  if (SelfVehicleData) SelfVehicleData->IsOnRoad = false;
+  SetWheelCollidersActive(true);
+  if (engine::Rigidbody* body = SelfBody.Get()) {
+    body->SetUseGravity(true);
+    body->SetInterpolation(engine::Interpolation::Interpolate);
+  }
   Explode();
   engine::MeshRenderer* renderer = VehicleBodyRenderer.Get();
   const TrafficLaneManager* manager = Manager();

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -37,6 +38,7 @@ struct Template;
 
 namespace traffic {
 
+class NavigationMesh;
 class TrafficLaneManager;
 struct VehicleTrafficData;
 
@@ -96,6 +98,11 @@ class AICarHandler final : public engine::Component {
   // Follows the route back to the lane and rejoins it; runs in the movement pass while off the
   // lane in the rejoin mode.
   void UpdateAIInputs();
+  // The inputs towards one target point: steering at it, the obstacle sensor's corrections and
+  // the reverse manoeuvre when blocked or stuck. Distance gets the 3D distance to the target.
+  void AIInputCalculation(engine::Vec3 SourcePos, engine::Vec3 TargetPos, float& Distance);
+  // On to the next route point; its mesh path is computed in the next pass.
+  void UpdateDestination();
   // Hook for the player's vehicle after it hit traffic: only logs.
   void RestorePlayerVelocity();
   void RestoreAIVelocity();
@@ -107,6 +114,8 @@ class AICarHandler final : public engine::Component {
 
   // --- Read-only views for tools and tests ---
   bool HazardsActive() const { return IsHazardsActive; }
+  // "intact", "smoking", "burning" or "wreck", by the damage stages.
+  std::string_view DamageStage() const;
   float TimeSinceImpact() const { return TimeSinceLastImpact; }
   const std::vector<float>& RaycastDistances() const { return RaycastHitDistance; }
   engine::Ref<engine::ParticleSystem> SmokeEffect() const { return SmokeParticles; }
@@ -127,10 +136,25 @@ class AICarHandler final : public engine::Component {
   void OnVehicleDestroyed();
   void Explode();
   void HandleCollision(const engine::Collision* collision);
+  // A blow from a moving body that took the car out of its lane: the two share it by their
+  // masses, as two free cars would, instead of the other having met an immovable car.
+  // laneVelocity is how the car moved in its lane before the hit.
+  void ShareImpact(const engine::Collision& collision, engine::Vec3 laneVelocity);
+  // The drive back without a navigation mesh: straight at the lane position, rejoining once
+  // close to it.
+  void DriveStraightBack();
   engine::Routine InitialRejoinPathDelay();
-  // Plans the route towards the record's LastTargetPosition. Route planning runs on the
-  // navigation mesh and comes with it; until then a vehicle off its lane keeps its inputs.
+  // Plans the route towards the record's LastTargetPosition; without a navigation mesh the route
+  // is that one point, driven to in a straight line.
   void GenerateRejoinPath();
+  // The route planning routine (ai_car_route.cpp): a few queries a frame, then the route is
+  // stored in one step and planning starts again while the car is off its lane.
+  engine::Routine GeneratePath(engine::Vec3 Destination);
+  // Route following on the mesh: the mesh path to the current route point, its corners.
+  void FollowRoute();
+  int NearestRoutePoint(engine::Vec3 point) const;
+  // The scene's built navigation mesh, or null.
+  static std::shared_ptr<const NavigationMesh> Mesh();
   // A copy of an effect template as a child of the vehicle, at a local pose, scale 1.
   engine::GameObject& CreateEffect(const engine::Template& templ, engine::Vec3 localPosition,
                                    engine::Vec3 localEuler);

@@ -6,11 +6,13 @@
 // Units: metres, seconds, degrees; speeds in miles per hour (forward m/s * 2.23694).
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "engine/core/math.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/ref.h"
+#include "traffic/navigation_mesh.h"
 
 namespace engine {
 class WheelCollider;
@@ -61,9 +63,9 @@ struct AICarInputs {
   float WantToReverseTimer = 0;
 };
 
-// The route back to the lane. The mesh path to the current route point joins this record when
-// the navigation mesh is there to plan on.
+// The route back to the lane, and the mesh path to its current route point.
 struct AICarVehicleData {
+  std::optional<NavMeshPath> Path;          // none: to be computed in the next pass
   std::vector<engine::Vec3> GeneratedPath;  // road points, normally ending under the destination
   int CurPathId = 0;   // the route point being driven to
   int CornerId = 0;    // the corner of the mesh path being steered at

@@ -34,6 +34,8 @@ struct Template;
 
 namespace traffic {
 
+class NavigationMesh;
+
 // A vehicle template of the manager's CarTemplates: the builder of the vehicle's object tree,
 // whose root carries VehicleRefData and AICarHandler.
 struct TrafficCarTemplate {
@@ -87,6 +89,9 @@ class TrafficLaneManager final : public engine::Component {
   TemplateRef FireParticlesTemplate = nullptr;
   TemplateRef ExplosionParticlesTemplate = nullptr;
   std::vector<SparkData> SparkPool;
+  // Where cars knocked off their lanes plan their way back; without one (or one not built)
+  // they drive straight back to their lane position.
+  std::shared_ptr<const NavigationMesh> NavMesh;
 
   // Vehicles per calculation mode.
   int CalcMode3Count = 0;
@@ -146,6 +151,8 @@ class TrafficLaneManager final : public engine::Component {
   // near enough, or has no ordinary road). Returns the number of vehicles added.
   int FillTraffic(int WantedVehicles);
   static constexpr int kFillAttemptsWithoutSpawn = 2000;
+  // Metres a second an on-lane vehicle covers at speed factor 1.
+  static constexpr float kFullSpeed = 15.0f;
   // Destroys every vehicle over several frames (DoDespawnAllTraffic); at once, TotalAIVehicles
   // is 0 and both passes are idle. Nothing happens without vehicles or an active map.
   void DespawnAllTraffic();
@@ -190,10 +197,10 @@ class TrafficLaneManager final : public engine::Component {
   // vehicles. False when a vehicle without a body ends the physics step's pass.
   bool PlaceRoad(TrafficRoadData& road, bool inPhysicsStep);
   void PlaceVehicle(VehicleTrafficData& vehicle);
-  // Whether every following lane of `lane` takes the vehicle of `slot` at its end: CanJoinLane
-  // accepts, an ordinary lane has nobody at its very start (joined in this pass), and an
-  // intersection lane's own ordinary exits would accept too, so nobody waits inside one.
-  bool AllExitsAccept(const TrafficLaneData& lane, const AIVehicleLaneData& slot) const;
+  // Whether the following lane `exit` takes the vehicle of `slot` at its lane's end:
+  // CanJoinLane accepts, an ordinary lane has nobody at its very start (joined in this pass),
+  // and an intersection lane's own ordinary exits would accept too, so nobody waits inside one.
+  bool ExitAccepts(const AIVehicleLaneData& slot, const JointLaneData& exit) const;
   // Whether this alignment of a vehicle in `mode` casts a ground ray, by the frame's budget.
   bool WantsGroundRay(const VehicleTrafficData& vehicle, int mode, float DeltaTime,
                       bool ForceRaycast) const;

@@ -1,8 +1,8 @@
 // The movement pass: what each vehicle does in one step of its road. An on-lane vehicle is no
 // physical car; it is its slot: a progress along the lane's curve parameter and a speed factor.
 // Each step it checks what stands ahead, speeds up, stops or honks, is aligned to the road,
-// advances, and at the lane end waits until every following lane would take it, then moves its
-// slot to one of them at random.
+// advances, and at the lane end draws one following lane at random and waits until that one
+// would take it, then moves its slot there.
 #include <algorithm>
 
 #include "engine/audio/audio.h"
@@ -15,9 +15,8 @@ namespace traffic {
 
 namespace {
 
-// Progress grows by speed factor * kProgressRate * step / lane length: at speed factor 1 a
-// vehicle covers 15 m a second.
-constexpr float kProgressRate = 15.0f;
+// Progress grows by speed factor * kFullSpeed * step / lane length.
+constexpr float kProgressRate = TrafficLaneManager::kFullSpeed;
 // Seconds to the next blockage check of a vehicle found stopped at its lane end, by mode.
 constexpr float kLaneEndWait[] = {0.1f, 0.25f, 0.5f, 1.5f};
 // A lane without following lanes postpones the check at every step: it never runs again.
@@ -65,8 +64,11 @@ void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaT
             }
           }
         }
-        // Only a vehicle rejoining by itself keeps its place on the lane moving.
-        if (TrafficActionWhenHit != ActionWhenHit::SmartAIDynamicallyRejoin) continue;
+        // Its place waits where it left the lane: the way back stays short (a car chasing a
+        // place that drives on would cut through the blocks), and the queue behind stands still
+        // until it is back.
+        slot.VehicleSpeed = 0;
+        continue;
       }
 
       vehicle.Speed = slot.VehicleSpeed;
@@ -121,24 +123,28 @@ void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaT
         if (lane.JointLaneCount < 1) {
           slot.VehicleSpeed = 0;
           slot.TimeUntilNextProgressCheck = kDeadEndWait;
-        } else if (!AllExitsAccept(lane, slot)) {
-          slot.VehicleSpeed = 0;
-          if (slot.CalculationMode == 3) slot.TimeUntilNextProgressCheck = kRefusedExitWaitMode3;
-          if (slot.CalculationMode == 2) slot.TimeUntilNextProgressCheck = kRefusedExitWaitMode2;
         } else {
-          // Every exit is free: one at random takes the vehicle, at its speed and mode, with
-          // fresh timers. The old slot goes last; the visit runs backwards, so that is safe.
-          const JointLaneData& exit =
-              lane.JointLanes[std::size_t(random.Range(0, lane.JointLaneCount))];
-          TrafficLaneData& next = GetLane(exit);
-          next.ActiveAIVehicles.emplace_back(slot.VehicleID, 0.0f, slot.VehicleSpeed,
-                                             slot.CalculationMode);
-          ++next.TotalActiveAIVehicles;
-          lane.ActiveAIVehicles.erase(lane.ActiveAIVehicles.begin() + s);
-          --lane.TotalActiveAIVehicles;
-          // The old slot's timers would be lowered here; it is gone and the new slot keeps
-          // its zero timers.
-          continue;
+          if (slot.ChosenExit < 0 || slot.ChosenExit >= lane.JointLaneCount)
+            slot.ChosenExit = random.Range(0, lane.JointLaneCount);
+          const JointLaneData& exit = lane.JointLanes[std::size_t(slot.ChosenExit)];
+          if (!ExitAccepts(slot, exit)) {
+            // It waits only for the way it chose: a jam on another exit does not hold it.
+            slot.VehicleSpeed = 0;
+            if (slot.CalculationMode == 3) slot.TimeUntilNextProgressCheck = kRefusedExitWaitMode3;
+            if (slot.CalculationMode == 2) slot.TimeUntilNextProgressCheck = kRefusedExitWaitMode2;
+          } else {
+            // Its chosen exit takes the vehicle, at its speed and mode, with fresh timers. The
+            // old slot goes last; the visit runs backwards, so that is safe.
+            TrafficLaneData& next = GetLane(exit);
+            next.ActiveAIVehicles.emplace_back(slot.VehicleID, 0.0f, slot.VehicleSpeed,
+                                               slot.CalculationMode);
+            ++next.TotalActiveAIVehicles;
+            lane.ActiveAIVehicles.erase(lane.ActiveAIVehicles.begin() + s);
+            --lane.TotalActiveAIVehicles;
+            // The old slot's timers would be lowered here; it is gone and the new slot keeps
+            // its zero timers.
+            continue;
+          }
         }
       }
 
@@ -149,8 +155,8 @@ void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaT
   }
 }
 
-bool TrafficLaneManager::AllExitsAccept(const TrafficLaneData& lane,
-                                        const AIVehicleLaneData& slot) const {
+bool TrafficLaneManager::ExitAccepts(const AIVehicleLaneData& slot,
+                                     const JointLaneData& exit) const {
   const auto& roads = ActiveMapTrafficData->RoadData;
   const auto laneOf = [&](const JointLaneData& link) -> const TrafficLaneData& {
     return roads[std::size_t(link.RoadID)].Lanes[std::size_t(link.LaneID)];
@@ -164,23 +170,21 @@ bool TrafficLaneManager::AllExitsAccept(const TrafficLaneData& lane,
     return CanJoinLane(next, slot, length > 0 ? DistanceBetweenVehicles / length : 1.0f, true);
   };
 
-  for (const JointLaneData& exit : lane.JointLanes) {
-    const TrafficLaneData& next = laneOf(exit);
-    if (!joins(next)) return false;
-    if (isOrdinary(exit)) {
-      // The look-ahead from the lane start is strict, so a vehicle that joined this lane in
-      // this very pass (at progress exactly 0) would not hold back a second one coming from
-      // another lane; the two would share one place and never part again.
-      for (const AIVehicleLaneData& other : next.ActiveAIVehicles)
-        if (other.VehicleProgress <= 0) return false;
-    } else {
-      // Nobody enters an intersection without room to leave it. A vehicle waiting inside
-      // holds back the lanes that wait for a clear intersection; where such a lane is the
-      // only way out of the lane it waits for, the two would wait for each other for ever.
-      for (const JointLaneData& after : next.JointLanes)
-        if (isOrdinary(after) && !joins(laneOf(after))) return false;
-    }
+  const TrafficLaneData& next = laneOf(exit);
+  if (!joins(next)) return false;
+  if (isOrdinary(exit)) {
+    // The look-ahead from the lane start is strict, so a vehicle that joined this lane in this
+    // very pass (at progress exactly 0) would not hold back a second one coming from another
+    // lane; the two would share one place and never part again.
+    for (const AIVehicleLaneData& other : next.ActiveAIVehicles)
+      if (other.VehicleProgress <= 0) return false;
+    return true;
   }
+  // Nobody enters an intersection without room to leave it. A vehicle waiting inside holds
+  // back the lanes that wait for a clear intersection; where such a lane is the only way out of
+  // the lane it waits for, the two would wait for each other for ever.
+  for (const JointLaneData& after : next.JointLanes)
+    if (isOrdinary(after) && !joins(laneOf(after))) return false;
   return true;
 }
 

@@ -75,7 +75,8 @@ float TrafficLaneManager::UpdateAICalculationMode(AIVehicleLaneData& LaneData,
       if (body && TrafficActionWhenFar == ActionWhenFar::MoveInactiveUnderground)
         body->GetTransform().SetPosition(DespawnCarPosition);
     } else if (!onLane) {
-      Apply(body, handler, {mode == 0, false, true, true, true});
+      // A free car is drawn between the physics steps at every distance it is simulated at.
+      Apply(body, handler, {true, false, true, true, true});
     } else if (mode == 0) {
       placeOnLane();
       Apply(body, handler, {true, true, false, true, false});

@@ -85,6 +85,9 @@ struct AIVehicleLaneData {
   float TimeUntilNextDistanceCheck = 0;
   float TimeUntilHornCanBeUsedAgain = 0;
   BlockageType LastBlockageReason = BlockageType::None;
+  // The following lane it will take, an index into its lane's JointLanes, drawn when it first
+  // reaches the lane end and kept while it waits there; -1 before.
+  int ChosenExit = -1;
 };
 
 // One directed lane, travelled from curve parameter 0 to 1.

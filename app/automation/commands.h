@@ -76,8 +76,10 @@ struct Command {
   Handler handler;
 };
 
-// find, get, place, tap, press, release, key, pointer, step, state, call
+// find, get, place, tap, press, release, key, pointer, step, state, call, traffic
 std::span<const Command> SceneCommands();
+// The traffic's vehicles (commands_traffic.cpp).
+json Traffic(State& state, const Args& args);
 // setting, set_setting, log, ads, sounds, urls, quit
 std::span<const Command> ServiceCommands();
 

@@ -295,7 +295,7 @@ json Call(State& state, const Args& args) {
 const Command kSceneCommands[] = {
     {"find", Find},       {"get", Get},   {"place", Place}, {"tap", Tap},       {"press", Press},
     {"release", Release}, {"key", Key},   {"pointer", Pointer}, {"step", Step}, {"state", StateOf},
-    {"call", Call},
+    {"call", Call},       {"traffic", Traffic},
 };
 
 }  // namespace

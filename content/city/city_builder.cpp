@@ -116,7 +116,25 @@ void BuildRoads(GameObject& parent, const CityPlan& plan, Districts& districts) 
   }
 }
 
-// Each block: a pavement ring with a kerb round a lawn, all at pavement height, one slab.
+// `a` less the part `cut` covers, as up to four rectangles given to `add` (a itself when they do
+// not overlap).
+template <typename Add>
+void AroundCut(const Area& a, const Area& cut, Add add) {
+  const Area c{glm::max(a.min, cut.min), glm::min(a.max, cut.max)};
+  if (c.min.x >= c.max.x || c.min.y >= c.max.y) {
+    add(a);
+    return;
+  }
+  const Area pieces[] = {{a.min, {c.min.x, a.max.y}},
+                         {{c.max.x, a.min.y}, a.max},
+                         {{c.min.x, a.min.y}, {c.max.x, c.min.y}},
+                         {{c.min.x, c.max.y}, {c.max.x, a.max.y}}};
+  for (const Area& piece : pieces)
+    if (piece.min.x < piece.max.x && piece.min.y < piece.max.y) add(piece);
+}
+
+// Each block: a pavement ring with a kerb round a lawn, all at pavement height, one slab; the
+// spawn bay is cut out of its pavement and laid at road height.
 void BuildBlocks(GameObject& parent, const CityPlan& plan, Districts& districts) {
   engine::Scene& scene = parent.GetScene();
   const float bottom = kGrassY - 0.05f;
@@ -126,16 +144,28 @@ void BuildBlocks(GameObject& parent, const CityPlan& plan, Districts& districts)
     const float w = kPavementWidth;
     MeshBuilder& mesh = districts.At(a.Centre()).pavements;
     districts.At(a.Centre()).hasPavements = true;
-    AddBlockBox(mesh, {a.min, {a.max.x, a.min.y + w}}, bottom, kPavementTop, kPavement);
-    AddBlockBox(mesh, {{a.min.x, a.max.y - w}, a.max}, bottom, kPavementTop, kPavement);
-    AddBlockBox(mesh, {{a.min.x, a.min.y + w}, {a.min.x + w, a.max.y - w}}, bottom, kPavementTop,
-                kPavement);
-    AddBlockBox(mesh, {{a.max.x - w, a.min.y + w}, {a.max.x, a.max.y - w}}, bottom, kPavementTop,
-                kPavement);
+    const Area strips[] = {{a.min, {a.max.x, a.min.y + w}},
+                           {{a.min.x, a.max.y - w}, a.max},
+                           {{a.min.x, a.min.y + w}, {a.min.x + w, a.max.y - w}},
+                           {{a.max.x - w, a.min.y + w}, {a.max.x, a.max.y - w}}};
+    for (const Area& strip : strips)
+      AroundCut(strip, plan.spawnBay, [&](const Area& piece) {
+        AddBlockBox(mesh, piece, bottom, kPavementTop, kPavement);
+      });
     AddBlockBox(mesh, {a.min + Vec2(w), a.max - Vec2(w)}, bottom, kPavementTop,
                 block.park ? kParkLawn : kLawn);
     GameObject& slab = scene.CreateObject("Block " + std::to_string(i), &parent);
-    AddSlab(slab, a, kPavementTop);
+    AroundCut(a, plan.spawnBay, [&](const Area& piece) { AddSlab(slab, piece, kPavementTop); });
+  }
+  const Area& bay = plan.spawnBay;
+  if (bay.min.x < bay.max.x && bay.min.y < bay.max.y) {
+    GameObject& bayObj = scene.CreateObject("Spawn Bay", &parent);
+    bayObj.SetLayer(kRoadLayer);
+    AddSlab(bayObj, bay, kGroundY);
+    District& district = districts.At(bay.Centre());
+    district.junctions.Add(MeshBuilder::Plane(bay.Size(), kAsphalt),
+                           Vec3(bay.Centre().x, kGroundY, bay.Centre().y));
+    district.hasJunctions = true;
   }
 }
 

@@ -360,7 +360,17 @@ CityPlan MakeCityPlan(std::uint32_t seed) {
     if (a.x != grid.xs[spawnColumn] || b.x != a.x) continue;
     if (!(a.z <= centre.y && b.z > centre.y)) continue;
     const Lane& lane = road.lanes[1];
-    plan.spawn = {lane.PointAt(0.5f), HeadingDegrees(lane.DirectionAt(0.5f)), {r, 1}};
+    // Beside the outer lane, across the kerb, in a bay as deep as the pavement: a car waiting
+    // there holds up no traffic.
+    const Vec3 d = lane.DirectionAt(0.5f), right(d.z, 0, -d.x);
+    const Vec3 at = lane.PointAt(0.5f) + right * (kLaneWidth + kPavementWidth) * 0.5f;
+    plan.spawn = {at, HeadingDegrees(d), {r, 1}};
+    // Mostly ahead of the car: the character who leaves it stands 15 m on, in the bay too.
+    const Vec3 back = at - d * kBayBehind, ahead = at + d * (kBayLength - kBayBehind);
+    const Vec3 across = right * (kPavementWidth * 0.5f);
+    const Vec3 lo = glm::min(back - across, ahead + across);
+    const Vec3 hi = glm::max(back - across, ahead + across);
+    plan.spawnBay = {Vec2(lo.x, lo.z), Vec2(hi.x, hi.z)};
   }
 
   // Respawn points: spread along the coastal stretch of the ring, on its lane by the shore.
@@ -437,6 +447,11 @@ CityPlan MakeCityPlan(std::uint32_t seed) {
     if (town.Contains(p)) continue;
     plan.trees.push_back(Vec3(p.x, kGrassY, p.y));
   }
+  // Nothing stands in the spawn bay or on its edge, where the player's car is put.
+  const Area keepClear{plan.spawnBay.min - Vec2(1), plan.spawnBay.max + Vec2(1)};
+  const auto inBay = [&](Vec3 p) { return keepClear.Contains(Vec2(p.x, p.z)); };
+  std::erase_if(plan.props, [&](const Prop& p) { return inBay(p.position); });
+  std::erase_if(plan.trees, inBay);
   return plan;
 }
 

@@ -26,6 +26,8 @@ constexpr int kLanesPerRoad = 4;
 // fill the gap. More than half the road width, so a right turn has room to swing.
 constexpr float kJunctionReach = 12;
 constexpr float kPavementWidth = 3;
+constexpr float kBayLength = 26;      // the spawn bay, along its lane
+constexpr float kBayBehind = 6;       // of it behind the spawn point
 constexpr int kMaxRespawnPoints = 6;
 // The coast runs east-west along this z; the land lies south of it, the sea north.
 constexpr float kCoastZ = 1120;
@@ -135,7 +137,11 @@ struct CityPlan {
   std::vector<engine::Vec2> coast;
   Area land;  // the ground, from the south-west corner to the coast
   Area sea;   // open water north of the coast
+  // The player's spawn: in a kerb-side bay beside the outer northbound lane of the avenue, off
+  // the traffic lanes (its lane link names the lane it stands beside), facing along that lane.
   RoadPoint spawn;
+  // The bay: cut into the pavement at road height, as long as kBayLength along the lane.
+  Area spawnBay;
   std::vector<RoadPoint> respawnPoints;  // at most kMaxRespawnPoints, near the coast
   std::vector<engine::Vec3> trees;
   std::vector<Prop> props;

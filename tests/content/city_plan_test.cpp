@@ -216,7 +216,6 @@ TEST(CityPlan, SpawnAndRespawnPointsStandOnLanesOfOrdinaryRoads) {
     std::vector<RoadPoint> points = plan.respawnPoints;
     ASSERT_GE(points.size(), 1u);
     ASSERT_LE(points.size(), std::size_t(kMaxRespawnPoints));
-    points.push_back(plan.spawn);
     for (const RoadPoint& p : points) {
       ASSERT_GE(p.lane.road, 0);
       ASSERT_LT(p.lane.road, plan.ordinaryRoads);
@@ -230,6 +229,29 @@ TEST(CityPlan, SpawnAndRespawnPointsStandOnLanesOfOrdinaryRoads) {
       EXPECT_EQ(p.position.y, kGroundY);
     }
     EXPECT_NEAR(plan.spawn.heading, 0, 1e-3f) << "a spawned vehicle faces north, along its lane";
+    // The spawn stands in its bay beside its lane, on the kerb side, clear of the lane band a
+    // traffic car watches (2 m either side of the lane's centre) by a car's half width.
+    {
+      const RoadPoint& p = plan.spawn;
+      ASSERT_GE(p.lane.road, 0);
+      ASSERT_LT(p.lane.road, plan.ordinaryRoads);
+      const Lane& lane = plan.LaneAt(p.lane);
+      const Vec3 d = lane.DirectionAt(0.5f), right(d.z, 0, -d.x);
+      const Vec3 off = p.position - lane.PointAt(0.5f);
+      EXPECT_GT(glm::dot(off, right), 2 + 1) << "beside the lane, off its band";
+      EXPECT_NEAR(glm::dot(off, d), 0, 1e-3f);
+      EXPECT_EQ(p.position.y, kGroundY);
+      EXPECT_TRUE(plan.spawnBay.Contains(Vec2(p.position.x, p.position.z)));
+      EXPECT_GE(std::min(plan.spawnBay.Size().x, plan.spawnBay.Size().y), 2.5f) << "a car fits";
+      for (const Block& block : plan.blocks) {
+        // The bay is cut from one block's pavement, never from its lawn or buildings.
+        const Area& a = block.area;
+        const Area inner{a.min + Vec2(kPavementWidth), a.max - Vec2(kPavementWidth)};
+        EXPECT_FALSE(inner.Contains(plan.spawnBay.Centre()));
+      }
+      for (const Prop& prop : plan.props)
+        EXPECT_FALSE(plan.spawnBay.Contains(Vec2(prop.position.x, prop.position.z))) << "a clear bay";
+    }
     for (std::size_t i = 0; i < plan.respawnPoints.size(); ++i) {
       EXPECT_GT(plan.respawnPoints[i].position.z, kCoastZ - 60) << "near the coast";
       for (std::size_t j = i + 1; j < plan.respawnPoints.size(); ++j)

@@ -169,6 +169,7 @@ TEST_F(TrafficVehiclesTest, EveryKindKnockedOffItsLaneDrivesOnAFloorAndBurnsDark
     h.SetWheelCollidersActive(false);
     h.OnWeaponAttack(0);
     ASSERT_FALSE(record.IsOnRoad);
+    h.StopAllRoutines();  // the throttle is set by hand here: no drive back takes it over
     h.Inputs.InputAcceleration = 1;
     for (int i = 0; i < 150; ++i) {
       Steps(1);

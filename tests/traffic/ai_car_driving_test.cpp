@@ -16,6 +16,8 @@ class DrivingTest : public AICarScene {
     MakeCar();
     handler->SetWheelCollidersActive(false);  // as in its lane
     handler->DetachVehicleFromRails();
+    // These cases set the inputs by hand: no drive back takes them over after its delay.
+    handler->StopAllRoutines();
     Seconds(1);  // settles on its springs
   }
   Vec3 Position() const { return car->GetTransform().Position(); }

@@ -70,24 +70,41 @@ TEST_F(Movement, AFollowerStopsAStoppingDistanceBehindTheVehicleAhead) {
   }
 }
 
-TEST_F(Movement, AClosedExitHoldsAVehicleAtTheLaneEndUntilTheRoadReopens) {
-  // Road 0 lane 1 goes on to roads 2 and 3; with road 3 closed the free road 2 does not help.
+// The index in road 0 lane 1's following lanes of the one on `road`.
+int ExitTo(MapTrafficData& map, int road) {
+  const auto& exits = map.RoadData[0].Lanes[1].JointLanes;
+  for (std::size_t i = 0; i < exits.size(); ++i)
+    if (exits[i].RoadID == road) return int(i);
+  ADD_FAILURE() << "no exit to road " << road;
+  return 0;
+}
+
+TEST_F(Movement, AClosedExitHoldsOnlyTheVehiclesThatChoseItUntilTheRoadReopens) {
+  // Road 0 lane 1 goes on to roads 2 and 3; road 3 is closed.
   manager->CloseRoad(3);
+  const int free = Put(0, 1, 0.999f);
+  Find(free).slot->ChosenExit = ExitTo(Map(), 2);
+  Step(5);
+  EXPECT_EQ(Find(free).road, 2) << "its own way was open: the closed one does not hold it";
+
   const int id = Put(0, 1, 0.9f);
+  Find(id).slot->ChosenExit = ExitTo(Map(), 3);
   Step(250);
   Place at = Find(id);
   EXPECT_EQ(at.road, 0);
   EXPECT_EQ(at.slot->VehicleProgress, 1.0f);
   EXPECT_EQ(at.slot->VehicleSpeed, 0.0f);
+  EXPECT_EQ(at.slot->ChosenExit, ExitTo(Map(), 3)) << "it keeps to the way it chose";
 
   manager->ResetAllClosedRoads();
-  manager->UpdateAIMovement(Map().RoadData[0], kStep);  // before roads 2 and 3 move it on
+  manager->UpdateAIMovement(Map().RoadData[0], kStep);  // before road 3 moves it on
   at = Find(id);
-  EXPECT_TRUE(at.road == 2 || at.road == 3) << at.road;
+  EXPECT_EQ(at.road, 3);
   EXPECT_EQ(at.slot->VehicleProgress, 0.0f) << "starts the new lane, and waited at speed 0";
   EXPECT_EQ(at.slot->CalculationMode, 3);
   EXPECT_EQ(at.slot->TimeUntilNextProgressCheck, 0.0f);
   EXPECT_EQ(at.slot->LastBlockageReason, BlockageType::None);
+  EXPECT_EQ(at.slot->ChosenExit, -1) << "a new lane, a new choice";
   ExpectRecordsConsistent();
   Step(10);
   EXPECT_GT(Find(id).slot->VehicleProgress, 0.0f);
@@ -115,6 +132,7 @@ TEST_F(Movement, AVehicleWaitingAtALaneEndChecksAheadLessOftenTheFartherItIs) {
     AIVehicleLaneData& slot = *Find(id).slot;
     slot.CalculationMode = c.mode;
     slot.TimeUntilNextDistanceCheck = 100;  // keeps its mode
+    if (c.road == 0) slot.ChosenExit = ExitTo(Map(), 2);  // the closed one
     Step();
     EXPECT_NEAR(Find(id).slot->TimeUntilNextProgressCheck, c.afterOne, 1e-5f) << c.what;
     Step();
@@ -237,14 +255,14 @@ TEST_F(Movement, AQueueHeldUpByThePlayerHonksOnlyNearThePlayer) {
   EXPECT_LE(Find(back).slot->TimeUntilHornCanBeUsedAgain, 0.0f);
 }
 
-TEST_F(Movement, AVehicleKnockedOffItsLaneIsPutBackOnceFarAndOnlyARejoiningOneKeepsItsPlaceMoving) {
+TEST_F(Movement, AVehicleKnockedOffItsLaneIsPutBackOnceFarAndItsPlaceWaitsForIt) {
   const struct {
     const char* what;
     ActionWhenHit action;
     bool playerNear, putBack, placeMoves;
   } cases[] = {
       {"physical, player near", ActionWhenHit::StopBecomePhysical, true, false, false},
-      {"rejoining, player near", ActionWhenHit::SmartAIDynamicallyRejoin, true, false, true},
+      {"rejoining, player near", ActionWhenHit::SmartAIDynamicallyRejoin, true, false, false},
       {"physical, player far", ActionWhenHit::StopBecomePhysical, false, true, false},
   };
   for (const auto& c : cases) {

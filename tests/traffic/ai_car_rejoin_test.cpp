@@ -1,0 +1,240 @@
+// A traffic car on its way back to its lane: the inputs towards a target point (steering, the
+// obstacle sensor's corrections, backing up when stuck), the blow it shares with the body that
+// knocked it out, the straight drive back that ends in the rejoin, and the wreck that stays
+// where it burnt.
+#include <cmath>
+
+#include "ai_car_scene.h"
+#include "engine/physics/collision.h"
+
+namespace traffic::testing {
+namespace {
+
+// ------------------------------------------------------------------------------- steering
+
+struct SteerCase {
+  const char* name;
+  Vec3 target;
+  float yaw;         // the car's heading, degrees
+  float horizontal;  // InputHorizontal with nothing in sight
+};
+
+class SteerTest : public AICarScene, public ::testing::WithParamInterface<SteerCase> {};
+
+TEST_P(SteerTest, SteersAtTheTargetByItsAngleOverFullLock) {
+  const SteerCase c = GetParam();
+  MakeCar();
+  car->GetTransform().SetEulerAngles(Vec3(0, c.yaw, 0));
+  float distance = 0;
+  handler->AIInputCalculation(Vec3(0), c.target, distance);
+  EXPECT_NEAR(handler->Inputs.InputHorizontal, c.horizontal, 1e-4f);
+  EXPECT_NEAR(distance, glm::length(c.target), 1e-4f);
+  EXPECT_FALSE(handler->Inputs.WantToReverse);
+}
+
+const float kFive = 5 * 3.14159265f / 180;
+INSTANTIATE_TEST_SUITE_P(
+    Targets, SteerTest,
+    ::testing::Values(SteerCase{"Ahead", Vec3(0, 0, 10), 0, 0},
+                      SteerCase{"Right", Vec3(10, 0, 0), 0, 1},
+                      SteerCase{"Left", Vec3(-10, 0, 0), 0, -1},
+                      SteerCase{"FiveDegreesRight", Vec3(10 * std::sin(kFive), 0, 10 * std::cos(kFive)),
+                                0, 0.25f},
+                      SteerCase{"AheadOfACarFacingRight", Vec3(10, 0, 0), 90, 0},
+                      SteerCase{"BehindARightTurner", Vec3(0, 0, 10), 90, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AICarScene, SharpSteeringAtSpeedLiftsTheThrottle) {
+  MakeCar();
+  float distance = 0;
+  handler->Inputs.Speed = 40;  // half the top speed of 80 mph
+  handler->AIInputCalculation(Vec3(0), Vec3(10 * std::sin(kFive), 0, 10 * std::cos(kFive)), distance);
+  EXPECT_NEAR(handler->Inputs.InputAcceleration, 1 - 0.25f * 0.5f * 2, 1e-4f);
+  handler->Inputs.Speed = 90;  // above the top speed the throttle is never positive
+  handler->AIInputCalculation(Vec3(0), Vec3(0, 0, 10), distance);
+  EXPECT_LE(handler->Inputs.InputAcceleration, 0);
+}
+
+// ------------------------------------------------------------------------ obstacle response
+
+// A wall across the car's path, on the sensor's layer, its near face `gap` metres ahead.
+class ObstacleTest : public AICarScene {
+ protected:
+  void WallAhead(float gap, float x = 0, float width = 8) {
+    GameObject& wall = scene.CreateObject("Wall");
+    wall.SetLayer(kObstacleLayer);
+    wall.GetTransform().SetPosition(Vec3(x, 1, gap + 0.5f));
+    wall.AddComponent<engine::BoxCollider>().SetSize({width, 4, 1});
+  }
+  // Knocked off with no drive back of its own, the sensor's fan swept once.
+  void Sense() {
+    manager->TrafficActionWhenHit = ActionWhenHit::SmartAIDynamicallyRejoin;
+    handler->DetachVehicleFromRails();
+    handler->StopAllRoutines();
+    body->SetUseGravity(false);
+    Steps(4);
+  }
+};
+
+TEST_F(ObstacleTest, ANearWallAheadSlowsTheCarAndSoonBacksItUp) {
+  MakeCar();
+  WallAhead(7);
+  Sense();
+  ASSERT_GE(handler->RaycastDistances()[2], 0) << "the straight-ahead ray sees the wall";
+  const float h = handler->RaycastDistances()[2];
+  float distance = 0;
+  handler->AIInputCalculation(Vec3(0), Vec3(0, 0, 30), distance);
+  const float raw = std::clamp(h / 15 - 0.5f, -1.0f, 1.0f);
+  const float expected = raw > 0 ? raw : std::min(raw + 0.25f, 0.0f);
+  EXPECT_NEAR(handler->Inputs.RaycastSpeedAdjustment, std::clamp(expected, 0.1f, 1.0f), 1e-4f);
+  EXPECT_GT(handler->Inputs.WantToReverseTimer, 0) << "within 10 m ahead counts as blocked";
+}
+
+TEST_F(ObstacleTest, ARaySeeingSomethingOnOneSideSteersTheOtherWay) {
+  MakeCar();
+  // Only the +20 degree ray (the fan's last) reaches a post off to the right.
+  GameObject& post = scene.CreateObject("Post");
+  post.SetLayer(kObstacleLayer);
+  post.GetTransform().SetPosition(Vec3(4.5f, 1, 11));
+  post.AddComponent<engine::BoxCollider>().SetSize({1, 4, 1});
+  Sense();
+  ASSERT_GE(handler->RaycastDistances()[3], 0);
+  ASSERT_LT(handler->RaycastDistances()[2], 0);
+  float distance = 0;
+  handler->AIInputCalculation(Vec3(0), Vec3(0, 0, 30), distance);
+  EXPECT_NEAR(handler->Inputs.RaycastHorizontalAdjustment, -0.6f, 1e-4f);
+  EXPECT_NEAR(handler->Inputs.InputHorizontal, -0.6f, 1e-4f);
+}
+
+TEST_F(AICarScene, AStuckCarBacksUpAfterTwoSecondsWithMirroredSteeringThenTriesAgain) {
+  MakeCar();
+  const Vec3 slightlyRight(10 * std::sin(kFive), 0, 10 * std::cos(kFive));
+  float distance = 0;
+  handler->Inputs.InputAcceleration = 1;
+  handler->Inputs.Speed = 0;  // full throttle and not moving
+  double t = 0;
+  while (!handler->Inputs.WantToReverse && t < 5) {
+    Steps(1);
+    t += engine::Time::kFixedStep;
+    handler->AIInputCalculation(Vec3(0), slightlyRight, distance);
+  }
+  EXPECT_NEAR(t, 2.0, 0.03);
+  EXPECT_FLOAT_EQ(handler->Inputs.InputAcceleration, -0.2f);
+  EXPECT_NEAR(handler->Inputs.InputHorizontal, -0.25f, 1e-4f);
+  t = 0;
+  while (handler->Inputs.WantToReverse && t < 10) {
+    Steps(1);
+    t += engine::Time::kFixedStep;
+    handler->AIInputCalculation(Vec3(0), slightlyRight, distance);
+  }
+  EXPECT_NEAR(t, 5.0, 0.03) << "backs up for five seconds once nothing blocks it";
+  EXPECT_GT(handler->Inputs.InputAcceleration, 0);
+  EXPECT_FLOAT_EQ(handler->Inputs.WantToReverseTimer, -8);
+}
+
+// ----------------------------------------------------------------------- the shared blow
+
+struct BlowCase {
+  const char* name;
+  float playerMass;  // the test car weighs 1000 kg
+  bool playerBouncesBack;
+};
+
+class BlowTest : public AICarScene, public ::testing::WithParamInterface<BlowCase> {};
+
+TEST_P(BlowTest, APlayerRammingACarInItsLaneSharesTheBlowByMass) {
+  const BlowCase c = GetParam();
+  manager->TrafficActionWhenHit = ActionWhenHit::SmartAIDynamicallyRejoin;
+  MakeCar(Vec3(0, 0, 10));
+  record->Speed = 0;  // standing in its lane
+  GameObject& playerCar = scene.CreateObject("PlayerCar");
+  playerCar.SetLayer(kPlayerLayer);
+  playerCar.GetTransform().SetPosition(Vec3(50, 0, 0));
+  auto& playerBody = playerCar.AddComponent<engine::Rigidbody>();
+  playerBody.SetMass(c.playerMass);
+  playerBody.SetUseGravity(false);
+  playerCar.AddComponent<engine::BoxCollider>().SetSize({1.8f, 1.2f, 4});
+  body->SetUseGravity(false);
+  Seconds(0.2);
+  // The step stopped the player's car dead against the car that was still kinematic.
+  playerBody.SetVelocity(Vec3(0));
+  engine::Collision hit;
+  hit.gameObject = &playerCar;
+  hit.rigidbody = &playerBody;
+  hit.relativeVelocity = Vec3(0, 0, 10);  // it came at 10 m/s
+  handler->OnCollisionEnter(hit);
+
+  ASSERT_FALSE(body->IsKinematic());
+  const float car = body->Velocity().z, player = playerBody.Velocity().z;
+  EXPECT_GT(car, 0) << "pushed along the blow";
+  EXPECT_NEAR(1000 * car + c.playerMass * player, c.playerMass * 10, 1) << "momentum kept";
+  EXPECT_GT(car - player, 1) << "they part";
+  EXPECT_LT(car - player, 10) << "slower than they met";
+  EXPECT_EQ(player < 0, c.playerBouncesBack);
+  EXPECT_NE(player, 0) << "never stopped dead";
+}
+
+INSTANTIATE_TEST_SUITE_P(Masses, BlowTest,
+                         ::testing::Values(BlowCase{"MotorbikeBouncesOff", 150, true},
+                                           BlowCase{"HeavyCarPushesOn", 1800, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------- the drive back, wrecks
+
+struct DriveBackCase {
+  const char* name;
+  Vec3 lanePosition;
+};
+
+class DriveBackTest : public AICarScene, public ::testing::WithParamInterface<DriveBackCase> {};
+
+TEST_P(DriveBackTest, AKnockedCarWaitsThenDrivesToItsLanePositionAndRejoins) {
+  manager->TrafficActionWhenHit = ActionWhenHit::SmartAIDynamicallyRejoin;
+  Floor();
+  MakeCar();
+  body->SetCenterOfMass(Vec3(0, -0.3f, 0));  // low, as the traffic's cars have it
+  record->LastTargetPosition = GetParam().lanePosition;
+  Seconds(0.2);  // a new car ignores hits for a moment
+  handler->DebugBringOffRoad();
+  ASSERT_FALSE(record->IsOnRoad);
+  Seconds(1.5);
+  EXPECT_FALSE(handler->PathData.HasPathGenerated) << "waits before planning";
+  EXPECT_EQ(handler->Inputs.InputAcceleration, 0);
+  EXPECT_FALSE(body->IsKinematic());
+  double t = 1.7;
+  while (!record->IsOnRoad && t < 30) {
+    Steps(1);
+    t += engine::Time::kFixedStep;
+  }
+  EXPECT_TRUE(record->IsOnRoad) << "rejoined after " << t << " s";
+  EXPECT_TRUE(body->IsKinematic());
+  EXPECT_LT(glm::distance(car->GetTransform().Position(), GetParam().lanePosition), 5);
+  EXPECT_FALSE(handler->PathData.HasReachedDestination) << "ready for the next drive";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, DriveBackTest,
+                         ::testing::Values(DriveBackCase{"Ahead", Vec3(0, 0, 30)},
+                                           DriveBackCase{"AheadRight", Vec3(20, 0, 25)},
+                                           DriveBackCase{"Behind", Vec3(-5, 0, -25)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AICarScene, AWreckLeavesItsLaneAndStaysWhereItBurnt) {
+  manager->TrafficActionWhenHit = ActionWhenHit::SmartAIDynamicallyRejoin;
+  Floor();
+  MakeCar();
+  record->LastTargetPosition = Vec3(0, 0, 40);
+  handler->DamageVehicle(1.6f);
+  ASSERT_TRUE(handler->IsDestroyed);
+  EXPECT_FALSE(record->IsOnRoad) << "the lane no longer moves it";
+  EXPECT_FALSE(body->IsKinematic());
+  EXPECT_TRUE(body->UseGravity());
+  Seconds(6);  // thrown by the blast, it lands
+  const Vec3 landed = car->GetTransform().Position();
+  Seconds(10);
+  EXPECT_LT(glm::distance(car->GetTransform().Position(), landed), 0.2f) << "it never drives on";
+  EXPECT_FALSE(record->IsOnRoad);
+  EXPECT_FALSE(handler->PathData.HasPathGenerated);
+}
+
+}  // namespace
+}  // namespace traffic::testing
