@@ -158,8 +158,8 @@ const city::CityPlan& BuildWorld(GameObject& world, GameObject& mainCamera,
   traffic::TrafficLaneManager& traffic = city::BuildLaneNetwork(world, plan);
   SetUpTraffic(traffic, scene.CreateObject("TrafficTemplates", &world));
   const engine::AppServices* app = scene.GetServices().app;
-  traffic.NavMesh = CityNavigationMesh(
-      plan, app && !app->DataFolder().empty() ? app->DataFolder() / "cache" : std::filesystem::path());
+  // Kept in the user's cache folder: it can always be built again.
+  traffic.NavMesh = CityNavigationMesh(plan, app ? app->CacheFolder() : std::filesystem::path());
   // Behind and above the spawn point, looking along its lane, until a vehicle takes the camera.
   mainCamera.GetTransform().SetPosition(plan.spawn.position + Vec3(0, 3, -8));
   return plan;
