@@ -1,5 +1,6 @@
 #include "engine/net/web_image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -20,7 +21,15 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #endif
+// The decoder copies zero bytes from a null buffer for an empty PNG data chunk: harmless, but a
+// sanitizer build would stop there.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("nonnull-attribute"))), apply_to = function)
+#endif
 #include <stb_image.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
@@ -36,6 +45,44 @@ bool StartsWith(std::string_view bytes, const char* signature) {
   return bytes.substr(0, std::strlen(signature)) == signature;
 }
 
+// Whether every Huffman table of a JPEG holds at most the 256 codes a table has room for. The
+// decoder (this stb_image version) trusts the counts and writes past its tables otherwise, in
+// stbi_info already. Walks the segments by their lengths; between them, in the entropy-coded
+// data, a 0xFF is followed by 0x00 or a restart marker, so the next marker is found by scanning.
+bool JpegTablesFit(std::string_view bytes) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  for (std::size_t pos = 2; pos + 1 < bytes.size();) {
+    if (at(pos) != 0xff) {
+      ++pos;
+      continue;
+    }
+    const unsigned marker = at(pos + 1);
+    if (marker == 0xff) {
+      ++pos;  // fill
+      continue;
+    }
+    if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7)) {
+      pos += 2;  // a stuffed byte, a restart, no length
+      continue;
+    }
+    if (marker == 0xd9 || pos + 3 >= bytes.size()) return true;
+    const std::size_t length = (std::size_t(at(pos + 2)) << 8) | at(pos + 3);
+    const std::size_t end = std::min(bytes.size(), pos + 2 + length);
+    if (marker == 0xc4) {
+      // The decoder reads a table's 16 counts even where the segment says it has ended.
+      for (std::size_t table = pos + 4; table < end;) {
+        if (table + 17 > bytes.size()) return false;
+        std::size_t codes = 0;
+        for (std::size_t i = 1; i <= 16; ++i) codes += at(table + i);
+        if (codes > 256) return false;
+        table += 17 + codes;
+      }
+    }
+    pos = std::max(pos + 2 + length, pos + 2);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string PictureRefusal(std::string_view bytes) {
@@ -43,6 +90,7 @@ std::string PictureRefusal(std::string_view bytes) {
   if (bytes.size() > std::size_t(std::numeric_limits<int>::max())) return "too many bytes";
   const bool png = StartsWith(bytes, kPngSignature);
   if (!png && !StartsWith(bytes, kJpegSignature)) return "not a PNG or JPEG picture";
+  if (!png && !JpegTablesFit(bytes)) return "a JPEG picture with a damaged Huffman table";
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &width, &height,
                              &channels))

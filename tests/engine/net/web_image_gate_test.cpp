@@ -49,6 +49,19 @@ const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x
                        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;",
                        43);
 
+// A JPEG whose Huffman table claims 300 codes (a table holds 256): the decoder of this stb_image
+// version writes past its tables for it, found by the picture fuzzer.
+std::string JpegWithAnOversizedTable() {
+  std::string table("\x00", 1);
+  table += std::string(14, '\0') + char(200) + char(100);
+  table += std::string(300, '\x01');
+  std::string bytes("\xff\xd8\xff\xc4", 4);
+  const std::size_t length = table.size() + 2;
+  bytes += char(length >> 8);
+  bytes += char(length & 0xff);
+  return bytes + table + Encoded(false, 8, 8).substr(2);
+}
+
 std::string Bmp1x1() {
   std::string bytes = "BM";
   auto little = [&](std::uint32_t v, int n) {
@@ -79,6 +92,8 @@ TEST(PictureGate, PngAndJpegOfABannersSizeDecodeAndEverythingElseIsRefusedWithAR
       {"a PNG declaring 16384 x 16384", PngDeclaring(16384, 16384),
        "a picture of 16384 x 16384 pixels, more than 2048 a side"},
       {"a PNG declaring 0 x 10", PngDeclaring(0, 10), "a PNG picture with a damaged header"},
+      {"a JPEG with a Huffman table of 300 codes", JpegWithAnOversizedTable(),
+       "a JPEG picture with a damaged Huffman table"},
       {"a GIF", kGif, "not a PNG or JPEG picture"},
       {"a BMP", Bmp1x1(), "not a PNG or JPEG picture"},
       {"an HTML page", "<html>not found</html>", "not a PNG or JPEG picture"},
