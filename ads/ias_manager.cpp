@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <set>
 #include <system_error>
 
@@ -79,6 +80,12 @@ engine::WaitUntil UntilDone(const WebRequest& request) {
   return engine::WaitUntil([r] { return r->Done(); });
 }
 
+template <class Load>
+engine::WaitUntil UntilFinished(Load& load) {
+  Load* l = &load;
+  return engine::WaitUntil([l] { return l->Finished(); });
+}
+
 bool IsWebAddress(const std::string& url) {
   const std::string scheme = engine::net::SchemeOf(url);
   return scheme == "http" || scheme == "https";
@@ -142,6 +149,41 @@ std::vector<IAS_FeedEntry> ReadFeedEntries(const json& root, const std::string& 
   }
   return entries;
 }
+
+struct IAS_Manager::FeedLoad {
+  std::shared_ptr<const WebRequest> request;
+  std::future<json> parsing;
+  std::optional<json> document;  // once parsed; discarded when the body is not JSON
+  std::string error;             // why the fetch failed
+  bool finished = false;
+
+  // Asked by the waiting routines once a frame, on the main thread.
+  bool Finished() {
+    if (finished) return true;
+    if (!request) {
+      error = "no web service";
+      return finished = true;
+    }
+    if (!request->Done()) return false;
+    if (!request->Response().ok) {
+      error = request->Response().error;
+      return finished = true;
+    }
+    if (!parsing.valid()) {
+      // The worker only reads the body, which nothing changes once the request is done.
+      auto parse = [r = request] { return json::parse(r->Response().body, nullptr, /*allow_exceptions=*/false); };
+      try {
+        parsing = std::async(std::launch::async, parse);
+      } catch (const std::system_error&) {
+        document = parse();  // no thread to be had: parsed here, the body is capped anyway
+        return finished = true;
+      }
+    }
+    if (parsing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    document = parsing.get();
+    return finished = true;
+  }
+};
 
 struct IAS_Manager::ImageJob {
   bool backscreen = false;
@@ -254,9 +296,38 @@ bool IAS_Manager::IsInstalled(const std::string& adurl) const {
 
 // ------------------------------------------------------------------ fetches
 
-std::shared_ptr<const WebRequest> IAS_Manager::Fetch(const std::string& url) {
-  if (engine::net::WebService* web = GetServices().web) return web->Get(url);
+std::shared_ptr<const WebRequest> IAS_Manager::Fetch(const std::string& url, std::size_t maxBytes) {
+  if (engine::net::WebService* web = GetServices().web)
+    return web->Get(url, engine::net::WebService::kDefaultTimeoutSeconds, maxBytes);
   return nullptr;
+}
+
+std::shared_ptr<IAS_Manager::FeedLoad> IAS_Manager::LoadFeed(const std::string& url) {
+  std::shared_ptr<FeedLoad>& load = feedLoads_[url];
+  if (!load) {
+    load = std::make_shared<FeedLoad>();
+    load->request = Fetch(PromoFetchAddress(url, url), kMaxFeedBytes);
+  }
+  return load;
+}
+
+void IAS_Manager::WaitForFeedReading() {
+  for (const auto& [url, load] : feedLoads_)
+    if (load->parsing.valid()) load->parsing.wait();
+}
+
+std::optional<json> IAS_Manager::TakeFeed(const FeedLoad& load, const std::string& url, const std::string& which) {
+  if (!load.error.empty()) {
+    // A game without a network, or a feed server that is down, is normal: the banners stay
+    // blank, and it is no error of the game's.
+    engine::log::Info("IAS: the " + which + " feed " + url + " could not be fetched: " + load.error);
+    return std::nullopt;
+  }
+  if (!load.document || load.document->is_discarded()) {
+    engine::log::Error("IAS: the " + which + " feed " + url + " is not valid JSON; no banners");
+    return std::nullopt;
+  }
+  return *load.document;  // a copy: the other set may read the same document
 }
 
 engine::Routine IAS_Manager::FetchMainBanners(std::vector<bool> skipScreens) {
@@ -266,24 +337,15 @@ engine::Routine IAS_Manager::FetchMainBanners(std::vector<bool> skipScreens) {
   DebugLog(std::string("Fetching main banners..") + (rerun ? kRerunSuffix : ""));
 
   if (!MainRootNode) {
-    auto request = Fetch(PromoFetchAddress(IAS_AdURL, IAS_AdURL));
-    if (request) co_await UntilDone(*request);
-    if (!request || !request->Response().ok) {
-      // A game without a network, or a feed server that is down, is normal: the banners stay
-      // blank, and it is no error of the game's.
-      engine::log::Info("IAS: the main feed " + IAS_AdURL + " could not be fetched: " +
-                        (request ? request->Response().error : "no web service"));
+    const std::shared_ptr<FeedLoad> load = LoadFeed(IAS_AdURL);
+    co_await UntilFinished(*load);
+    std::optional<json> feed = TakeFeed(*load, IAS_AdURL, "main");
+    if (!feed) {
       mainFetching_ = false;
       mainFailed_ = true;
       co_return;
     }
-    json root = json::parse(request->Response().body, nullptr, /*allow_exceptions=*/false);
-    if (root.is_discarded()) {
-      engine::log::Error("IAS: the main feed " + IAS_AdURL + " is not valid JSON; no banners");
-      mainFetching_ = false;
-      mainFailed_ = true;
-      co_return;
-    }
+    json root = std::move(*feed);
     // Screens are served from the highest number down; the main set works from screen 1 up.
     if (root.is_object() && root.contains("slots") && root["slots"].is_array()) {
       std::reverse(root["slots"].begin(), root["slots"].end());
@@ -367,25 +429,15 @@ engine::Routine IAS_Manager::FetchBackscreenBanners(bool skipInstalled) {
   DebugLog(std::string("Fetching backscreen banners..") + (skipInstalled ? kRerunSuffix : ""));
 
   if (!BackscreenRootNode) {
-    auto request = Fetch(PromoFetchAddress(IAS_AdURL_Backscreen, IAS_AdURL_Backscreen));
-    if (request) co_await UntilDone(*request);
-    if (!request || !request->Response().ok) {
-      // A game without a network, or a feed server that is down, is normal: the banners stay
-      // blank, and it is no error of the game's.
-      engine::log::Info("IAS: the backscreen feed " + IAS_AdURL_Backscreen + " could not be fetched: " +
-                        (request ? request->Response().error : "no web service"));
+    const std::shared_ptr<FeedLoad> load = LoadFeed(IAS_AdURL_Backscreen);
+    co_await UntilFinished(*load);
+    std::optional<json> feed = TakeFeed(*load, IAS_AdURL_Backscreen, "backscreen");
+    if (!feed) {
       backscreenFetching_ = false;
       backscreenFailed_ = true;
       co_return;
     }
-    json root = json::parse(request->Response().body, nullptr, /*allow_exceptions=*/false);
-    if (root.is_discarded()) {
-      engine::log::Error("IAS: the backscreen feed " + IAS_AdURL_Backscreen + " is not valid JSON; no banners");
-      backscreenFetching_ = false;
-      backscreenFailed_ = true;
-      co_return;
-    }
-    BackscreenRootNode = std::move(root);
+    BackscreenRootNode = std::move(*feed);
   }
 
   for (const IAS_FeedEntry& e : ReadFeedEntries(*BackscreenRootNode, "backscreen")) {
@@ -558,7 +610,7 @@ std::unique_ptr<IAS_Manager::ImageJob> IAS_Manager::BeginImage(const std::string
 void IAS_Manager::StartImageRequest(ImageJob& job, bool fromFile) {
   job.fromFile = fromFile;
   if (fromFile) {
-    job.request = Fetch(engine::net::FileUrl(fs::absolute(job.local).string()));
+    job.request = Fetch(engine::net::FileUrl(fs::absolute(job.local).string()), kMaxPictureBytes);
   } else {
     DebugLog(std::string(job.backscreen ? "Re-downloading (backscreen) " : "Re-downloading (main) ") + job.key);
     DebugLog(std::string(job.backscreen ? "Re-downloading banner from URL: " : "Re-downloading (main) banner from URL: ") +
@@ -568,7 +620,8 @@ void IAS_Manager::StartImageRequest(ImageJob& job, bool fromFile) {
       engine::log::Error("IAS: banner image " + job.address + " is not an http or https address; left blank");
       job.request = nullptr;
     } else {
-      job.request = Fetch(PromoFetchAddress(job.address, job.backscreen ? IAS_AdURL_Backscreen : IAS_AdURL));
+      job.request = Fetch(PromoFetchAddress(job.address, job.backscreen ? IAS_AdURL_Backscreen : IAS_AdURL),
+                          kMaxPictureBytes);
     }
   }
   if (!job.request) job.done = true;
@@ -601,9 +654,10 @@ void IAS_Manager::StepImage(ImageJob& job) {
     engine::log::Error("IAS: banner image " + job.address + " could not be fetched: " + response.error);
     return;  // the blank placeholder stays
   }
-  TexturePtr texture = engine::net::DecodeTexture(response.body, job.key);
+  std::string refusal;
+  TexturePtr texture = engine::net::DecodeTexture(response.body, job.key, &refusal);
   if (!texture) {
-    engine::log::Error("IAS: banner image " + job.address + " is not a PNG or JPEG picture; left blank");
+    engine::log::Error("IAS: banner image " + job.address + " is " + refusal + "; left blank");
     return;  // and never cached
   }
   if (!job.local.empty()) {

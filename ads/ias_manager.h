@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -57,6 +58,10 @@ class IAS_Manager : public engine::Component {
   static engine::Ref<IAS_Manager> Instance;
 
   static constexpr int kBlankSize = 100;
+  // Bodies past these are failed requests: a feed is a few kilobytes of entries and a banner
+  // picture a few hundred kilobytes, so each has room to grow tenfold and more.
+  static constexpr std::size_t kMaxFeedBytes = 1u << 20;
+  static constexpr std::size_t kMaxPictureBytes = 2u << 20;
   static constexpr double kCacheDays = 30;
   static constexpr const char* kCacheFolderName = "promo_cache";
 
@@ -111,12 +116,16 @@ class IAS_Manager : public engine::Component {
   std::filesystem::path CacheFileFor(const std::string& key, int stamp) const;
   bool MainFetching() const { return mainFetching_; }
   bool BackscreenFetching() const { return backscreenFetching_; }
+  // Blocks until the feeds being read off the main thread are read, so that a caller counting
+  // frames (a test) sees each one in the frame after its download, as if reading took no time.
+  void WaitForFeedReading();
   // The feed of that set could not be had this run: the set stays not ready.
   bool MainFeedFailed() const { return mainFailed_; }
   bool BackscreenFeedFailed() const { return backscreenFailed_; }
 
  private:
   struct ImageJob;
+  struct FeedLoad;
 
   engine::Routine FetchMainBanners(std::vector<bool> skipScreens);
   engine::Routine FetchBackscreenBanners(bool skipInstalled);
@@ -124,13 +133,19 @@ class IAS_Manager : public engine::Component {
   std::unique_ptr<ImageJob> BeginImage(const std::string& address, bool backscreen);
   void StepImage(ImageJob& job);
   void StartImageRequest(ImageJob& job, bool fromFile);
-  std::shared_ptr<const engine::net::WebRequest> Fetch(const std::string& url);
+  std::shared_ptr<const engine::net::WebRequest> Fetch(const std::string& url, std::size_t maxBytes);
+  // The feed document at url: fetched once however many sets ask for it, and parsed off the
+  // main thread.
+  std::shared_ptr<FeedLoad> LoadFeed(const std::string& url);
+  // The parsed document of a finished load, or null with the failure logged for that set.
+  std::optional<nlohmann::json> TakeFeed(const FeedLoad& load, const std::string& url, const std::string& which);
   bool IsInstalled(const std::string& adurl) const;
   // Banner files were kept in the data folder once: a cache found there is moved to
   // CacheFolder(), so it happens on the first run that finds one.
   void MoveOldCache();
   void Ready(bool backscreen);
 
+  std::map<std::string, std::shared_ptr<FeedLoad>> feedLoads_;
   std::vector<std::string> installedApps_;
   bool mainReady_ = false, backscreenReady_ = false;
   bool mainFetching_ = false, backscreenFetching_ = false;

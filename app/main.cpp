@@ -1,7 +1,6 @@
 // citydrive: the game's one program. With a display it opens the game's window; headless it runs
 // a fixed number of frames (or until asked to stop); with --automation it serves the JSON
 // control channel on stdin/stdout instead; --screenshot draws one picture offscreen.
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/automation/line_reader.h"
 #include "app/automation/session.h"
 #include "app/automation/socket_server.h"
 #include "app/cli/command_line.h"
@@ -36,6 +36,7 @@ namespace {
 volatile std::sig_atomic_t stopSignal = 0;
 
 void OnStopSignal(int) { stopSignal = 1; }
+bool StopRequested() { return stopSignal != 0; }
 
 // Without SA_RESTART, so a blocking read of the channel returns and the loop sees the request.
 void InstallStopHandlers() {
@@ -92,47 +93,6 @@ void RunHeadless(app::Runtime& runtime, const app::CommandLine& cl, HeadlessServ
   }
 }
 
-// Reads lines from a file descriptor. It waits in short polls rather than one blocking read, so
-// a stop signal that lands just before a read is still seen within a fraction of a second.
-class LineReader {
- public:
-  explicit LineReader(int fd) : fd_(fd) {}
-
-  bool Next(std::string& line) {
-    for (;;) {
-      if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
-        line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
-      }
-      if (eof_ || stopSignal) break;
-      pollfd ready{fd_, POLLIN, 0};
-      int polled = poll(&ready, 1, 250);
-      if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
-      char chunk[4096];
-      ssize_t got = read(fd_, chunk, sizeof chunk);
-      if (got > 0) {
-        buffer_.append(chunk, std::size_t(got));
-      } else if (got == 0 || errno != EINTR) {
-        eof_ = true;
-      }
-    }
-    // A last line without a newline still counts as a request.
-    if (eof_ && !buffer_.empty() && !stopSignal) {
-      line = std::move(buffer_);
-      buffer_.clear();
-      return true;
-    }
-    return false;
-  }
-
- private:
-  int fd_;
-  std::string buffer_;
-  bool eof_ = false;
-};
-
 bool WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t put = write(fd, text.data(), text.size());
@@ -149,11 +109,13 @@ void RunAutomation(app::Runtime& runtime) {
   int channel = dup(STDOUT_FILENO);
   if (channel < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) channel = STDOUT_FILENO;
 
-  app::AutomationSession session(runtime);
-  LineReader reader(STDIN_FILENO);
+  app::AutomationSession session(runtime, StopRequested);
+  app::LineReader reader(STDIN_FILENO, app::AutomationSession::kMaxLineBytes, StopRequested);
   std::string line;
-  while (!session.Finished() && !stopSignal && reader.Next(line)) {
-    std::string answer = session.HandleLine(line);
+  for (app::LineReader::Got got; !session.Finished() && !stopSignal &&
+                                 (got = reader.Next(line)) != app::LineReader::Got::End;) {
+    std::string answer = got == app::LineReader::Got::Line ? session.HandleLine(line)
+                                                            : app::AutomationSession::LineTooLong();
     answer.push_back('\n');
     if (!WriteAll(channel, answer)) break;
   }
@@ -236,7 +198,7 @@ int main(int argc, char** argv) {
     desktop.automationPort = cl->automationPort;
     desktop.frames = cl->frames;
     desktop.seconds = cl->seconds;
-    desktop.stopRequested = [] { return stopSignal != 0; };
+    desktop.stopRequested = StopRequested;
     std::string error;
     if (std::unique_ptr<app::DesktopRunner> runner = app::DesktopRunner::Open(runtime, desktop, &error)) {
       const int status = runner->Run();
@@ -262,7 +224,7 @@ int main(int argc, char** argv) {
       runtime.Shutdown();
       return 1;
     }
-    served.session = std::make_unique<app::AutomationSession>(runtime);
+    served.session = std::make_unique<app::AutomationSession>(runtime, StopRequested);
     engine::log::Info("automation: serving on 127.0.0.1:" + std::to_string(served.server->Port()));
   }
   if (cl->automation)

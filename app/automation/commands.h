@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -38,6 +39,8 @@ struct State {
   // Where each pointer of the "pointer" command is held, by id, in screen pixels.
   std::map<std::int64_t, engine::Vec2> pointers;
   bool quit = false;
+  // Asked after every frame of a step; empty: nothing asks the program to stop.
+  std::function<bool()> stopRequested;
 };
 
 // Why a request cannot be carried out. Thrown by the readers and handlers and caught in

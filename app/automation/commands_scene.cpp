@@ -21,6 +21,8 @@ namespace {
 // Far beyond any test (about 4.6 hours of game at 60 frames per second), but a typo such as
 // seconds: 1e9 must not hang the channel for days.
 constexpr std::int64_t kMaxStepFrames = 1'000'000;
+// Fingers 0 to 9, so at most ten held at once: a hand's worth, as a touch screen reports them.
+constexpr std::int64_t kFingers = 10;
 
 json ColorJson(const engine::ui::Color& c) {
   return json::array({FloatJson(c.r), FloatJson(c.g), FloatJson(c.b), FloatJson(c.a)});
@@ -173,6 +175,9 @@ engine::Vec2 PointerTarget(State& state, const Args& args, const engine::Vec2* h
 json Pointer(State& state, const Args& args) {
   const std::string action = args.String("action");
   const std::int64_t id = args.OptInteger("finger").value_or(0);
+  if (id < 0 || id >= kFingers)
+    throw RequestError("argument 'finger' must be a whole number from 0 to " + std::to_string(kFingers - 1) +
+                       ", not " + std::to_string(id));
   engine::Input& input = state.runtime.GetInput();
   // Points are measured on the drawn window when there is one.
   if (auto screen = state.runtime.ScreenSize()) input.SetScreenSize(*screen);
@@ -216,12 +221,20 @@ json Step(State& state, const Args& args) {
   Runtime& runtime = state.runtime;
   std::int64_t want = FramesToStep(runtime, args);
   std::int64_t ran = 0;
-  // The game may ask to quit part-way; the program ends at the end of that frame.
+  // The game may ask to quit part-way, and so may a stop signal; the program ends at the end of
+  // that frame.
+  bool stopped = false;
   while (ran < want && !runtime.QuitRequested()) {
     runtime.Frame();
     ++ran;
+    if (state.stopRequested && state.stopRequested()) {
+      stopped = ran < want;
+      break;
+    }
   }
-  return {{"frames", ran}, {"time", runtime.GetScene().GetTime().time}};
+  json out{{"frames", ran}, {"time", runtime.GetScene().GetTime().time}};
+  if (stopped) out["stopped"] = true;
+  return out;
 }
 
 json StateOf(State& state, const Args&) {

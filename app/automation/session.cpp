@@ -138,13 +138,39 @@ json Failure(const json& id, std::string error) {
   return json{{"id", id}, {"ok", false}, {"error", std::move(error)}};
 }
 
+// Whether the text opens more than `limit` arrays and objects inside each other, counted
+// outside strings. Checked before parsing: the parsed value would be copied, printed and
+// destroyed by recursion, and a request nested deep enough runs any of those off the stack.
+bool NestedDeeperThan(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 }  // namespace automation
 
 using automation::json;
 
-AutomationSession::AutomationSession(Runtime& runtime)
+AutomationSession::AutomationSession(Runtime& runtime, std::function<bool()> stopRequested)
     : state_(std::make_unique<automation::State>(runtime)) {
+  state_->stopRequested = std::move(stopRequested);
+  if (!runtime.IsShutDown()) runtime.GetScene().StartPending();
   // Sounds played before the session opened are not "new" to it.
   state_->lastSoundSeen = runtime.Audio().PlayedCount();
 }
@@ -183,8 +209,15 @@ json AutomationSession::Handle(const json& request) {
   }
 }
 
+std::string AutomationSession::LineTooLong() {
+  return automation::Failure(nullptr, "request line longer than " + std::to_string(kMaxLineBytes) + " bytes").dump();
+}
+
 std::string AutomationSession::HandleLine(std::string_view line) {
   json answer;
+  if (automation::NestedDeeperThan(line, kMaxNesting))
+    return automation::Failure(nullptr, "request nested deeper than " + std::to_string(kMaxNesting) + " levels")
+        .dump();
   json request = json::parse(line.begin(), line.end(), nullptr, /*allow_exceptions=*/false);
   if (request.is_discarded())
     answer = automation::Failure(nullptr, "request is not valid JSON");

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 
 #include <nlohmann/json.hpp>
 
@@ -37,6 +38,11 @@ struct SocketServer::Client {
   ~Client() { close(fd); }
   int fd;
   std::string in;   // bytes of a line not yet complete
+  std::size_t scanned = 0;         // bytes of `in` known to hold no newline
+  std::deque<std::string> lines;   // complete lines not yet answered
+  std::size_t queuedBytes = 0;
+  bool refusalDue = false;  // sent a line past the limit: refused once the lines before it are answered
+  bool broken = false;
   std::string out;  // answers not yet sent
   bool reading = true;    // false once the client hung up its side or is being sent away
   bool sentAway = false;  // refused or broke the rules: its input is discarded from now on
@@ -90,18 +96,50 @@ std::string SocketServer::Address() const {
 
 void SocketServer::Poll(AutomationSession& session) {
   Accept();
+  for (const auto& client : clients_)
+    if (client->reading && !Read(*client)) client->broken = true;
+  Serve(session);
   for (std::size_t i = 0; i < clients_.size();) {
-    if (Step(*clients_[i], session))
+    if (Step(*clients_[i]))
       ++i;
     else
       clients_.erase(clients_.begin() + std::ptrdiff_t(i));
   }
 }
 
-bool SocketServer::Step(Client& client, AutomationSession& session) {
-  if (client.reading && !Serve(client, session)) return false;
-  if (!Flush(client)) return false;
-  if (client.reading || !client.out.empty()) return true;
+void SocketServer::Serve(AutomationSession& session) {
+  const std::size_t count = clients_.size();
+  if (count == 0) return;
+  const auto deadline = std::chrono::steady_clock::now() + kMaxServeTime;
+  std::size_t served = 0;
+  for (bool any = true; any && served < kMaxRequestsPerPoll;) {
+    any = false;
+    for (std::size_t k = 0; k < count && served < kMaxRequestsPerPoll; ++k) {
+      Client& client = *clients_[(firstServed_ + k) % count];
+      if (client.broken || client.lines.empty()) continue;
+      client.out += session.HandleLine(client.lines.front());
+      client.out += '\n';
+      client.queuedBytes -= client.lines.front().size() + 1;
+      client.lines.pop_front();
+      ++served;
+      any = true;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        any = false;
+        break;
+      }
+    }
+  }
+  firstServed_ = (firstServed_ + 1) % count;
+  for (const auto& client : clients_) {
+    if (!client->refusalDue || !client->lines.empty()) continue;
+    client->out += AutomationSession::LineTooLong() + "\n";
+    client->refusalDue = false;
+  }
+}
+
+bool SocketServer::Step(Client& client) {
+  if (client.broken || !Flush(client)) return false;
+  if (client.reading || !client.lines.empty() || client.refusalDue || !client.out.empty()) return true;
   if (!client.sentAway) return false;  // hung up, and every answer is out
   if (!client.shutDown) {
     shutdown(client.fd, SHUT_WR);
@@ -144,10 +182,10 @@ void SocketServer::Accept() {
   }
 }
 
-bool SocketServer::Serve(Client& client, AutomationSession& session) {
+bool SocketServer::Read(Client& client) {
   char chunk[64 * 1024];
   std::size_t readNow = 0;
-  while (client.reading && readNow < kMaxReadPerPoll) {
+  while (client.reading && readNow < kMaxReadPerPoll && client.queuedBytes < kMaxQueuedBytes) {
     ssize_t got = recv(client.fd, chunk, sizeof chunk, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -156,28 +194,29 @@ bool SocketServer::Serve(Client& client, AutomationSession& session) {
     }
     if (got == 0) {
       // Hung up (perhaps only its sending side): a line cut short is not a request, but the
-      // answers to the complete ones still go out.
+      // complete ones are still answered.
       client.in.clear();
       client.reading = false;
       break;
     }
     readNow += std::size_t(got);
-    std::size_t start = client.in.size();
     client.in.append(chunk, std::size_t(got));
     std::size_t lineStart = 0;
-    for (std::size_t nl; (nl = client.in.find('\n', start)) != std::string::npos; start = lineStart) {
+    for (std::size_t nl; (nl = client.in.find('\n', client.scanned)) != std::string::npos;) {
       std::string_view line(client.in.data() + lineStart, nl - lineStart);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      client.out += session.HandleLine(line);
-      client.out += '\n';
-      lineStart = nl + 1;
+      client.lines.emplace_back(line);
+      client.queuedBytes += line.size() + 1;  // empty lines count too
+      lineStart = client.scanned = nl + 1;
     }
     client.in.erase(0, lineStart);
+    client.scanned = client.in.size();
     if (client.in.size() > kMaxLineBytes) {
       engine::log::Error("automation: a client sent a line longer than " + std::to_string(kMaxLineBytes) +
                          " bytes; disconnecting it");
-      client.out += RefusalLine("request line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+      client.refusalDue = true;
       client.in.clear();
+      client.scanned = 0;
       client.reading = false;
       client.sentAway = true;
     }

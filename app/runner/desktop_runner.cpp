@@ -93,7 +93,7 @@ std::unique_ptr<DesktopRunner> DesktopRunner::Open(Runtime& runtime, const Deskt
       if (error) *error = "cannot serve automation on port " + std::to_string(*options.automationPort) + ": " + why;
       return nullptr;
     }
-    p.session = std::make_unique<AutomationSession>(runtime);
+    p.session = std::make_unique<AutomationSession>(runtime, options.stopRequested);
     // Scripts that asked for any free port (0) read the one they got here.
     engine::log::Info("automation: serving on 127.0.0.1:" + std::to_string(p.server->Port()));
   }

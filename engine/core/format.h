@@ -45,4 +45,8 @@ std::string FormatComposite(std::string_view pattern, std::initializer_list<doub
 // Plain decimal digits, no grouping.
 std::string ToDecimalString(long v);
 
+// A file path with every byte outside the unreserved set and '/' percent-escaped, as a file:// URL
+// or an SQLite URI carries it.
+std::string EscapePath(std::string_view path);
+
 }  // namespace engine

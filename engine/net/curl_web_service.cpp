@@ -20,6 +20,7 @@ struct Job {
   std::uint64_t id = 0;
   std::string url;
   long timeoutMs = 0;
+  std::size_t maxBytes = 0;
 };
 
 struct Result {
@@ -31,12 +32,20 @@ struct Result {
 struct Transfer {
   std::uint64_t id = 0;
   bool isFile = false;
+  std::size_t maxBytes = 0;
+  bool tooLarge = false;
   std::string body;
   char error[CURL_ERROR_SIZE] = {};
 };
 
+// Answering less than was handed over stops the transfer.
 std::size_t Append(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Transfer*>(user)->body.append(data, size * count);
+  auto* transfer = static_cast<Transfer*>(user);
+  if (size * count > transfer->maxBytes - transfer->body.size()) {
+    transfer->tooLarge = true;
+    return 0;
+  }
+  transfer->body.append(data, size * count);
   return size * count;
 }
 
@@ -71,6 +80,7 @@ void CurlWebService::Worker::Start(const Job& job) {
   auto* transfer = new Transfer;
   transfer->id = job.id;
   transfer->isFile = SchemeOf(job.url) == "file";
+  transfer->maxBytes = job.maxBytes;
   CURL* easy = curl_easy_init();
   curl_easy_setopt(easy, CURLOPT_URL, job.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer);
@@ -83,6 +93,8 @@ void CurlWebService::Worker::Start(const Job& job) {
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "citydrive");
+  // Refused before the body comes when the server announces its size.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(job.maxBytes));
   if (!config.localOnly) {
     // A redirect may only lead to another web address, never to a file on this machine.
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -104,7 +116,10 @@ void CurlWebService::Worker::Collect() {
     Result result;
     result.id = transfer->id;
     WebResponse& response = result.response;
-    if (message->data.result != CURLE_OK) {
+    if (transfer->tooLarge || message->data.result == CURLE_FILESIZE_EXCEEDED) {
+      response.error = BodyTooLarge(transfer->maxBytes);
+      transfer->body.clear();
+    } else if (message->data.result != CURLE_OK) {
       response.error = transfer->error[0] ? transfer->error : curl_easy_strerror(message->data.result);
     } else {
       if (!transfer->isFile) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
@@ -170,7 +185,7 @@ CurlWebService::~CurlWebService() {
   curl_multi_cleanup(worker_->multi);
 }
 
-std::shared_ptr<const WebRequest> CurlWebService::Start(std::string url, double timeoutSeconds) {
+std::shared_ptr<const WebRequest> CurlWebService::Start(std::string url, double timeoutSeconds, std::size_t maxBytes) {
   auto request = std::make_shared<WebRequest>(url);
   const std::uint64_t id = worker_->nextId++;
   worker_->waiting[id] = request;
@@ -191,7 +206,7 @@ std::shared_ptr<const WebRequest> CurlWebService::Start(std::string url, double 
     return request;
   }
   const double ms = std::clamp(timeoutSeconds * 1000.0, 1.0, 24.0 * 3600 * 1000);
-  worker_->incoming.push_back({id, std::move(url), long(ms)});
+  worker_->incoming.push_back({id, std::move(url), long(ms), maxBytes});
   curl_multi_wakeup(worker_->multi);
   return request;
 }

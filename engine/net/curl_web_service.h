@@ -25,7 +25,7 @@ class CurlWebService final : public WebService {
   int Pending() const override;
 
  private:
-  std::shared_ptr<const WebRequest> Start(std::string url, double timeoutSeconds) override;
+  std::shared_ptr<const WebRequest> Start(std::string url, double timeoutSeconds, std::size_t maxBytes) override;
   struct Worker;
   std::unique_ptr<Worker> worker_;
 };

@@ -44,10 +44,10 @@ void FakeWebService::ServeBody(std::string url, std::string body) {
   Serve(std::move(url), std::move(response));
 }
 
-std::shared_ptr<const WebRequest> FakeWebService::Start(std::string url, double) {
+std::shared_ptr<const WebRequest> FakeWebService::Start(std::string url, double, std::size_t maxBytes) {
   requested_.push_back(url);
   auto request = std::make_shared<WebRequest>(std::move(url));
-  pending_.push_back(request);
+  pending_.push_back({request, maxBytes});
   return request;
 }
 
@@ -55,19 +55,24 @@ void FakeWebService::Poll() {
   if (held_) return;
   // Answers handed over now may start new requests (from routines resumed later this frame);
   // those wait for the next Poll, like the real service's.
-  std::vector<std::shared_ptr<WebRequest>> ready;
+  std::vector<Waiting> ready;
   ready.swap(pending_);
-  for (auto& request : ready) {
+  for (auto& [request, maxBytes] : ready) {
     const auto it = answers_.find(request->Url());
+    WebResponse response;
     if (it != answers_.end()) {
-      Finish(*request, it->second);
+      response = it->second;
     } else if (SchemeOf(request->Url()) == "file") {
-      Finish(*request, ReadFile(request->Url()));
+      response = ReadFile(request->Url());
     } else {
-      WebResponse failed;
-      failed.error = "Could not resolve host";
-      Finish(*request, std::move(failed));
+      response.error = "Could not resolve host";
     }
+    if (response.body.size() > maxBytes) {
+      response.ok = false;
+      response.error = BodyTooLarge(maxBytes);
+      response.body.clear();
+    }
+    Finish(*request, std::move(response));
   }
 }
 

@@ -1,5 +1,6 @@
 // A scripted web service for tests: answers come from a table of URLs, are handed over by Poll
-// like the real service's, and every requested URL is recorded.
+// like the real service's (a body past the request's cap fails as it would), and every
+// requested URL is recorded.
 #pragma once
 
 #include <map>
@@ -26,9 +27,13 @@ class FakeWebService final : public WebService {
   void ClearRequested() { requested_.clear(); }
 
  private:
-  std::shared_ptr<const WebRequest> Start(std::string url, double timeoutSeconds) override;
+  std::shared_ptr<const WebRequest> Start(std::string url, double timeoutSeconds, std::size_t maxBytes) override;
   std::map<std::string, WebResponse> answers_;
-  std::vector<std::shared_ptr<WebRequest>> pending_;
+  struct Waiting {
+    std::shared_ptr<WebRequest> request;
+    std::size_t maxBytes;
+  };
+  std::vector<Waiting> pending_;
   std::vector<std::string> requested_;
   bool held_ = false;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/core/format.h"
+
 namespace engine::net {
 namespace {
 
@@ -62,20 +64,6 @@ bool IsLocalUrl(std::string_view url) {
   return IsLoopbackHost(host);
 }
 
-std::string FileUrl(std::string_view absolutePath) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (char c : absolutePath) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-      url += c;
-    } else {
-      url += '%';
-      url += kHex[byte >> 4];
-      url += kHex[byte & 15];
-    }
-  }
-  return url;
-}
+std::string FileUrl(std::string_view absolutePath) { return "file://" + EscapePath(absolutePath); }
 
 }  // namespace engine::net

@@ -9,6 +9,7 @@
 // a request change under it. A request whose handle is dropped is still finished, unseen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,15 +43,21 @@ class WebRequest {
 class WebService {
  public:
   static constexpr double kDefaultTimeoutSeconds = 20;
+  // A body larger than a request's cap is a failed request with no body: the transfer stops as
+  // soon as the size is known (announced or passed), so a huge answer costs neither the memory
+  // nor the time. Callers that know what they fetch ask for less.
+  static constexpr std::size_t kDefaultMaxBytes = 16u << 20;
 
   virtual ~WebService() = default;
   WebService() = default;
   WebService(const WebService&) = delete;
   WebService& operator=(const WebService&) = delete;
 
-  // Starts a GET. The whole transfer, connecting included, must finish within the timeout.
-  std::shared_ptr<const WebRequest> Get(std::string url, double timeoutSeconds = kDefaultTimeoutSeconds) {
-    return Start(std::move(url), timeoutSeconds);
+  // Starts a GET. The whole transfer, connecting included, must finish within the timeout, and
+  // the body must not pass maxBytes.
+  std::shared_ptr<const WebRequest> Get(std::string url, double timeoutSeconds = kDefaultTimeoutSeconds,
+                                        std::size_t maxBytes = kDefaultMaxBytes) {
+    return Start(std::move(url), timeoutSeconds, maxBytes);
   }
   // Hands the requests that finished since the last call their answers. Main thread only.
   virtual void Poll() = 0;
@@ -58,7 +65,11 @@ class WebService {
   virtual int Pending() const = 0;
 
  protected:
-  virtual std::shared_ptr<const WebRequest> Start(std::string url, double timeoutSeconds) = 0;
+  virtual std::shared_ptr<const WebRequest> Start(std::string url, double timeoutSeconds, std::size_t maxBytes) = 0;
+  // The error of a request whose body passed its cap.
+  static std::string BodyTooLarge(std::size_t maxBytes) {
+    return "the body is larger than " + std::to_string(maxBytes) + " bytes";
+  }
   static void Finish(WebRequest& request, WebResponse response) {
     request.response_ = std::move(response);
     request.done_ = true;

@@ -55,13 +55,51 @@ std::filesystem::path HomeFolder() {
   return {};
 }
 
+// A host of letters, digits, '-' and '.' (an international name arrives in its ASCII form), or
+// an address in brackets; then an optional port.
+bool IsHostSyntax(std::string_view authority) {
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  std::string_view host = authority, port;
+  if (!authority.empty() && authority.front() == '[') {
+    const std::size_t close = authority.find(']');
+    if (close == std::string_view::npos || close == 1) return false;
+    host = authority.substr(1, close - 1);
+    if (!std::all_of(host.begin(), host.end(), [](char c) {
+          return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+        }))
+      return false;
+    port = authority.substr(close + 1);
+  } else {
+    const std::size_t colon = authority.find(':');
+    host = authority.substr(0, colon);
+    port = colon == std::string_view::npos ? std::string_view() : authority.substr(colon);
+    if (host.empty() || host.front() == '.' || host.front() == '-') return false;
+    if (!std::all_of(host.begin(), host.end(), [](char c) {
+          return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.';
+        }))
+      return false;
+  }
+  if (port.empty()) return true;
+  if (port.front() != ':' || port.size() > 6) return false;
+  return std::all_of(port.begin() + 1, port.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
 }  // namespace
 
 bool IsOpenableUrl(std::string_view url, std::string* why) {
   if (url.empty()) return Refuse(why, "that is empty");
   // Checked before anything else so no refusal text ever carries a piece of such a URL.
+  if (url.size() > kMaxOpenableUrlBytes) {
+    return Refuse(why, "longer than " + std::to_string(kMaxOpenableUrlBytes) + " bytes");
+  }
   if (std::any_of(url.begin(), url.end(), IsSpaceOrControl)) {
     return Refuse(why, "with a space or control character");
+  }
+  // A well-formed link is ASCII (anything else is percent-encoded), which also keeps out the
+  // invisible format characters that make a link read as something else (bidirectional
+  // overrides, zero-width joiners) and look-alike letters in a host.
+  if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    return Refuse(why, "with a character outside ASCII");
   }
   const std::size_t colon = url.find(':');
   if (colon == std::string_view::npos) return Refuse(why, "with no scheme");
@@ -70,6 +108,13 @@ bool IsOpenableUrl(std::string_view url, std::string* why) {
   const std::string lower = Lowercase(scheme);
   if (lower != "http" && lower != "https" && lower != "market") return Refuse(why, "with scheme '" + lower + "'");
   if (colon + 1 == url.size()) return Refuse(why, "with nothing after '" + lower + ":'");
+  // "http:/etc/passwd" and "market:details" name no host: an opener may take them for a path.
+  std::string_view rest = url.substr(colon + 1);
+  if (!rest.starts_with("//")) return Refuse(why, "with no host");
+  rest.remove_prefix(2);
+  const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (authority.empty()) return Refuse(why, "with no host");
+  if (!IsHostSyntax(authority)) return Refuse(why, "with no valid host");
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,9 +15,14 @@
 
 namespace engine {
 
-// Only http, https and market links (scheme case-insensitive) with something after the colon,
-// and no spaces or control characters anywhere. On refusal, *why (when given) reads as the end
-// of "refused to open URL ...", e.g. "with scheme 'file'".
+// Longer than this is no store link but an attempt to choke the opener or hide a part of it.
+inline constexpr std::size_t kMaxOpenableUrlBytes = 2048;
+
+// Only http, https and market links (scheme case-insensitive) of the form scheme://host..., the
+// host in letters, digits, '-' and '.' (or an address in brackets) with an optional port; ASCII
+// only, with no spaces or control characters anywhere, and at most kMaxOpenableUrlBytes long.
+// On refusal, *why (when given) reads as the end of "refused to open URL ...", e.g. "with
+// scheme 'file'".
 bool IsOpenableUrl(std::string_view url, std::string* why);
 
 // $XDG_DATA_HOME/citydrive, or ~/.local/share/citydrive when that is unset or not absolute.

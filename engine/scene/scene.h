@@ -75,6 +75,10 @@ class Scene {
 
   // --- Frame. ---
   void RunFrame(float frameSeconds);
+  // Runs the Start of every component still waiting for its first frame, now. For a driver that
+  // acts on the scene before the first frame (the automation channel), so that frame's Start
+  // does not undo what it did.
+  void StartPending() { RunPendingStarts(); }
   void SetPhysicsStep(std::function<void(float)> step) { physicsStep_ = std::move(step); }
   // Around the frame's physics steps: `beforeSteps` before the first FixedUpdate of a frame that
   // steps, `afterSteps` after the frame's steps, every frame (also one with none, or at time

@@ -1,6 +1,8 @@
 #include "engine/settings/settings_database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cassert>
 #include <cmath>
@@ -8,6 +10,7 @@
 #include <limits>
 #include <system_error>
 
+#include "engine/core/format.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -143,11 +146,27 @@ Outcome CheckSchema(sqlite3* db, bool* fresh, std::string* reason) {
   return Outcome::Ok;
 }
 
-Attempt TryOpen(const fs::path& file) {
+// How a file is opened: for reading and writing (the store's own way), or only to read it, first
+// as it is (its write-ahead log included), then as the main file alone, as when neither the log
+// nor its index can be had.
+enum class Access { ReadWrite, ReadOnly, MainFileOnly };
+
+// An SQLite URI naming the file, so it can carry "immutable".
+std::string FileUri(const fs::path& file, const char* query) {
+  return "file:" + EscapePath(file.string()) + "?" + query;
+}
+
+Attempt TryOpen(const fs::path& file, Access access = Access::ReadWrite) {
   Attempt attempt;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(
-      file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const bool writing = access == Access::ReadWrite;
+  int rc = access == Access::MainFileOnly
+               ? sqlite3_open_v2(FileUri(file, "immutable=1").c_str(), &db,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
+               : sqlite3_open_v2(file.c_str(), &db,
+                                 (writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
+                                     SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
   auto fail = [&](Outcome outcome, std::string reason) {
     sqlite3_close(db);
     attempt.outcome = outcome;
@@ -166,13 +185,14 @@ Attempt TryOpen(const fs::path& file) {
   const Outcome schema = CheckSchema(db, &fresh, &reason);
   if (schema != Outcome::Ok) return fail(schema, reason);
 
-  std::string journalMode;
-  rc = Query(db, "PRAGMA journal_mode = WAL",
-             [&](sqlite3_stmt* row) { journalMode = ColumnText(row, 0); });
-  if (rc == SQLITE_OK)
-    rc = sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK && fresh) rc = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) {
+  std::string journalMode = "wal";
+  rc = SQLITE_OK;
+  if (writing) {
+    rc = Query(db, "PRAGMA journal_mode = WAL", [&](sqlite3_stmt* row) { journalMode = ColumnText(row, 0); });
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && fresh) rc = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr);
+  }
+  if (rc == SQLITE_OK && !fresh) {
     rc = Query(db, "SELECT key, type, value FROM settings", [&](sqlite3_stmt* row) {
       if (std::optional<SettingValue> value = ReadValue(row)) {
         attempt.values.emplace_back(ColumnText(row, 0), std::move(*value));
@@ -242,6 +262,32 @@ bool MoveAside(const fs::path& file, const fs::path& aside, std::string* error) 
   return true;
 }
 
+// A log or index of the log that SQLite cannot open (a folder in its place, a file it may not
+// read or write) makes an intact database fail to open or to take writes. Moved aside, SQLite
+// makes a fresh one; a log it cannot open holds nothing it could have read anyway.
+void MoveUnusableSidecarsAside(const fs::path& file) {
+  for (const char* sidecar : {"-wal", "-shm"}) {
+    const fs::path path = WithSuffix(file, sidecar);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(status)) continue;
+    bool usable = fs::is_regular_file(status);
+    if (usable) {
+      const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+      usable = fd >= 0;
+      if (fd >= 0) ::close(fd);
+    }
+    if (usable) continue;
+    const fs::path aside = WithSuffix(path, ".unusable-" + UtcStamp());
+    fs::rename(path, aside, ec);
+    if (ec) {
+      log::Error("settings: \"" + path.string() + "\" cannot be used and cannot be moved aside (" + ec.message() + ")");
+      continue;
+    }
+    log::Error("settings: \"" + path.string() + "\" cannot be used; moved it to \"" + aside.string() + "\"");
+  }
+}
+
 void LogSkippedRows(const fs::path& file, int skipped) {
   if (skipped == 0) return;
   log::Error("settings: ignored " + std::to_string(skipped) + " unreadable entries in \"" +
@@ -267,8 +313,30 @@ SettingsDatabase::Opened SettingsDatabase::Open(const fs::path& file) {
     return result;
   }
 
+  const bool exists = fs::exists(fs::symlink_status(file, ec));
+  // Before the first open: beside an index in the way SQLite still reads, but every write fails.
+  if (exists) MoveUnusableSidecarsAside(file);
   Attempt attempt = TryOpen(file);
-  if (attempt.outcome == Outcome::Unreadable && fs::exists(fs::symlink_status(file, ec))) {
+  if (attempt.outcome != Outcome::Ok && exists) {
+    // Only a file that does not read even on its own is damaged; one that cannot be written
+    // (a read-only folder, a log that is in the way) keeps its values for this run.
+    // The main file alone is judged first: that look creates no log beside it.
+    Attempt mainFile = TryOpen(file, Access::MainFileOnly);
+    sqlite3_close(mainFile.db);
+    if (mainFile.outcome == Outcome::Ok) {
+      // Its log, when it can be read, holds the latest changes.
+      Attempt readOnly = TryOpen(file, Access::ReadOnly);
+      sqlite3_close(readOnly.db);
+      Attempt& read = readOnly.outcome == Outcome::Ok ? readOnly : mainFile;
+      log::Error("settings: cannot write \"" + name + "\" (" + attempt.reason +
+                 "); using its stored values, but changes will not be kept");
+      LogSkippedRows(file, read.skippedRows);
+      result.values = std::move(read.values);
+      return result;
+    }
+    if (mainFile.outcome != Outcome::Unreadable) attempt.outcome = Outcome::Failed;
+  }
+  if (attempt.outcome == Outcome::Unreadable && exists) {
     const fs::path aside = AsideName(file);
     std::string moveError;
     if (!MoveAside(file, aside, &moveError)) {

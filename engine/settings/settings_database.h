@@ -36,9 +36,12 @@ class SettingsDatabase {
     std::vector<std::pair<std::string, SettingValue>> values;
   };
 
-  // Creates the folder and the database as needed. A file that is not a readable settings
-  // database is moved aside to "<file>.corrupt-<UTC time>" and a fresh one is made in its place.
-  // Every failure is logged once with the "settings:" tag.
+  // Creates the folder and the database as needed. A write-ahead log or its index that cannot
+  // be opened is moved aside ("<file>-wal.unusable-<UTC time>"). A file that still cannot be
+  // opened for writing but reads on its own gives its values with no database (they live in
+  // memory for this run); only a file that is not a readable settings database is moved aside to
+  // "<file>.corrupt-<UTC time>" and a fresh one is made in its place. Every failure is logged
+  // once with the "settings:" tag.
   static Opened Open(const std::filesystem::path& file);
 
   ~SettingsDatabase();

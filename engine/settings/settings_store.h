@@ -5,7 +5,8 @@
 // the key dirty; the writer commits every dirty key in one transaction after the flush delay.
 // A crash or kill therefore loses at most the writes of the last flush delay, and the database
 // stays readable (WAL + transactions). A database that cannot be read is moved aside and the
-// store starts from defaults, saying so in the log.
+// store starts from defaults; one that can be read but not written (a read-only folder) gives
+// its stored values and keeps changes in memory. Both say so in the log.
 #pragma once
 
 #include <chrono>

@@ -25,9 +25,6 @@ class IasCache : public PromoFixture {
     UntilReady(m);
     return m;
   }
-  int Requests(const std::string& url) const {
-    return int(std::count(web.Requested().begin(), web.Requested().end(), url));
-  }
   int FileReads() const {
     return int(std::count_if(web.Requested().begin(), web.Requested().end(),
                              [](const std::string& u) { return u.rfind("file://", 0) == 0; }));
@@ -153,7 +150,7 @@ TEST_F(IasCache, FeedAddressesAreOnlyFetchedOverTheWeb) {
     IAS_Manager& m = AddManager();
     UntilReady(m);
     EXPECT_EQ(m.Main_BannerTextures.at(0)->width, IAS_Manager::kBlankSize);
-    EXPECT_THAT(web.Requested(), ElementsAre(kFeedUrl, kFeedUrl)) << "the image was never asked for";
+    EXPECT_THAT(web.Requested(), ElementsAre(kFeedUrl)) << "the image was never asked for, the feed once for both sets";
   }
 }
 

@@ -77,8 +77,8 @@ TEST_F(IasManager, EachFreshMainSetRotatesToTheScreensNextGame) {
   }
   EXPECT_THAT(shown, ElementsAre(Store("com.varnholt.b"), Store("com.varnholt.c"), Store("com.varnholt.a"),
                                  Store("com.varnholt.b")));
-  EXPECT_EQ(std::count(web.Requested().begin(), web.Requested().end(), kFeedUrl), 2)
-      << "each set downloads the feed once; later fetches reuse it";
+  EXPECT_EQ(std::count(web.Requested().begin(), web.Requested().end(), kFeedUrl), 1)
+      << "the two sets share one download of their one address; later fetches reuse it";
 }
 
 TEST_F(IasManager, InstalledGamesAreLeftOutWhileOthersRemainAndThisGameIsNoMainBanner) {

@@ -140,8 +140,10 @@ class PromoFixture : public ::testing::Test {
     return m;
   }
 
-  // A frame of the game loop: the web's answers, then the scene.
+  // A frame of the game loop: the web's answers, then the scene. A feed read off the main thread
+  // is read by the next frame, however busy the machine.
   void Frame() {
+    if (IAS_Manager* m = scene->FindFirst<IAS_Manager>(true)) m->WaitForFeedReading();
     web.Poll();
     scene->RunFrame(kFrame);
   }
@@ -155,6 +157,11 @@ class PromoFixture : public ::testing::Test {
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();
+  }
+
+  // How often the url was asked for since the last ClearRequested.
+  int Requests(const std::string& url) const {
+    return int(std::count(web.Requested().begin(), web.Requested().end(), url));
   }
 
   std::vector<std::string> FilesIn(const std::filesystem::path& folder) const {

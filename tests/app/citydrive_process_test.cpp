@@ -216,6 +216,23 @@ TEST_F(CitydriveProcessTest, AnOpenEndedRunStopsCleanlyOnSigterm) {
   }
 }
 
+TEST_F(CitydriveProcessTest, SigtermDuringALongStepEndsItWithinAFrameAndTheSettingsAreKept) {
+  ChildRun run{{"--headless", "--automation", "--data-dir", DataDir()},
+               R"({"id":1,"cmd":"set_setting","key":"Doller","type":"int","value":777})"
+               "\n"
+               R"({"id":2,"cmd":"step","frames":1000000})"
+               "\n",
+               std::chrono::milliseconds(1500)};
+  ChildResult r = RunProgram(run);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  const json step = json::parse(lines[1]);
+  EXPECT_EQ(step["stopped"], true) << lines[1];
+  EXPECT_LT(step["frames"].get<long long>(), 1'000'000) << lines[1];
+  EXPECT_EQ(engine::SettingsStore::Open({fs::path(DataDir()) / "settings.db"})->GetInt("Doller"), 777);
+}
+
 TEST_F(CitydriveProcessTest, BadOptionsExitWithTwoAndAMessage) {
   const std::vector<std::vector<std::string>> bad = {
       {"--fly"},

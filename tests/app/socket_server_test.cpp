@@ -127,6 +127,30 @@ TEST_F(SocketTest, SeveralClientsAndLinesArrivingInPieces) {
   EXPECT_EQ(Clicks(), 1);
 }
 
+TEST_F(SocketTest, ABusyClientGetsABoundedShareOfAFrameAndAnotherIsAnsweredInTheSameFrame) {
+  Client busy(server->Port()), other(server->Port());
+  ASSERT_TRUE(busy.Connected() && other.Connected());
+  constexpr int kBusyLines = 2000;
+  std::string flood;
+  for (int i = 0; i < kBusyLines; ++i) flood += "{\"id\":" + std::to_string(i) + ",\"cmd\":\"state\"}\n";
+  busy.Send(flood);
+  other.Send("{\"id\":\"other\",\"cmd\":\"state\"}\n");
+
+  server->Poll(*session);
+  busy.Pump();
+  other.Pump();
+  const std::vector<std::string> fromOther = other.TakeLines();
+  ASSERT_EQ(fromOther.size(), 1u) << "answered in the first frame, not after the flood";
+  EXPECT_EQ(json::parse(fromOther[0])["id"], "other");
+  const std::size_t firstFrame = busy.TakeLines().size();
+  EXPECT_GE(firstFrame, 1u);
+  EXPECT_LE(firstFrame, SocketServer::kMaxRequestsPerPoll - 1);
+
+  const std::vector<json> rest = Answers(busy, kBusyLines - firstFrame);
+  ASSERT_EQ(rest.size(), kBusyLines - firstFrame) << "the rest follow in later frames";
+  for (std::size_t i = 0; i < rest.size(); ++i) EXPECT_EQ(rest[i]["id"], int(firstFrame + i));
+}
+
 TEST_F(SocketTest, GarbageIsAnsweredWithOkFalseAndTheClientStays) {
   Client client(server->Port());
   ASSERT_TRUE(client.Connected());

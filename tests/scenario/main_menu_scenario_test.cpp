@@ -44,6 +44,13 @@ TEST_F(Scenario, TheGarageAndBackAgain) {
   EXPECT_TRUE(ScreenShowing("Canvas/MainMenuPanel"));
 }
 
+TEST_F(Scenario, ATapBeforeTheFirstStepIsNotUndoneByIt) {
+  Tap("Canvas/MainMenuPanel/GoToGarage");
+  Frames(1);
+  EXPECT_TRUE(ScreenShowing("Canvas/VehicleSelectionPanel"));
+  EXPECT_FALSE(ScreenShowing("Canvas/MainMenuPanel"));
+}
+
 TEST_F(Scenario, PauseResumeAndTheMissionOverlayGuard) {
   Frames(1);
   Call("LoadingOff");  // the ride starts: the driving screen

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/net/curl_web_service.h"
+#include "engine/net/fake_web_service.h"
 #include "engine/net/web_image.h"
 #include "tests/engine/net/loopback_server.h"
 
@@ -131,6 +132,37 @@ TEST_F(WebServiceTest, ADroppedRequestIsFinishedUnseen) {
     std::this_thread::sleep_for(2ms);
   }
   EXPECT_EQ(web.Pending(), 0);
+}
+
+TEST_F(WebServiceTest, ABodyPastItsCapFailsWithNoBodyAndOneAtTheCapArrives) {
+  const std::string body(3000, 'x');
+  server.Serve("/big", body);
+  const auto file = folder / "big.bin";
+  std::ofstream(file, std::ios::binary) << body;
+  for (const std::string& url : {server.Base() + "/big", FileUrl(file.string())}) {
+    SCOPED_TRACE(url);
+    auto over = web.Get(url, 5, 2999);
+    auto at = web.Get(url, 5, 3000);
+    ASSERT_TRUE(PumpUntilDone(web, {over, at}));
+    EXPECT_FALSE(over->Response().ok);
+    EXPECT_EQ(over->Response().error, "the body is larger than 2999 bytes");
+    EXPECT_TRUE(over->Response().body.empty());
+    EXPECT_TRUE(at->Response().ok) << at->Response().error;
+    EXPECT_EQ(at->Response().body.size(), 3000u);
+  }
+}
+
+TEST(FakeWebServiceCaps, AServedBodyPastTheRequestsCapFailsAsTheRealServiceWould) {
+  FakeWebService fake;
+  fake.ServeBody("http://promo.test/feed", std::string(100, 'x'));
+  auto over = fake.Get("http://promo.test/feed", 5, 99);
+  auto at = fake.Get("http://promo.test/feed", 5, 100);
+  fake.Poll();
+  ASSERT_TRUE(over->Done() && at->Done());
+  EXPECT_FALSE(over->Response().ok);
+  EXPECT_EQ(over->Response().error, "the body is larger than 99 bytes");
+  EXPECT_TRUE(over->Response().body.empty());
+  EXPECT_TRUE(at->Response().ok);
 }
 
 TEST(WebServiceRefusals, OnlyHttpHttpsAndFileAreFetchedAndALocalRunStaysOnThisMachine) {

@@ -49,6 +49,23 @@ const UrlCase kUrlCases[] = {
     {"http://example.com/\ta", "with a space or control character"},
     {"http://example.com/\x7f", "with a space or control character"},
     {std::string("http://example.com/\0x", 21), "with a space or control character"},
+    {"https://store.example.com:8443/apps?id=1", nullptr},
+    {"http://[::1]/x", nullptr},
+    {"https://xn--bcher-kva.example/", nullptr},
+    {"http:/etc/passwd", "with no host"},
+    {"http:///etc/passwd", "with no host"},
+    {"market:details?id=x", "with no host"},
+    {"https://?id=1", "with no host"},
+    {"https://ex_ample.com/", "with no valid host"},
+    {"https://.example.com/", "with no valid host"},
+    {"https://example.com:80a/", "with no valid host"},
+    {"https://[zz]/", "with no valid host"},
+    {"https://example.com/\u202egnp.exe", "with a character outside ASCII"},  // right-to-left override
+    {"https://exa\u200bmple.com/", "with a character outside ASCII"},           // zero-width space
+    {"https://b\u00fccher.example/", "with a character outside ASCII"},
+    {"https://example.com/\xc2\x85", "with a character outside ASCII"},        // a C1 control
+    {"https://example.com/?q=" + std::string(100 * 1024, 'a'), "longer than 2048 bytes"},
+    {"https://example.com/?q=" + std::string(2048 - 23, 'a'), nullptr},
 };
 
 TEST(UrlPolicy, OnlyWebAndStoreLinksWithoutSpacesOrControlCharactersOpen) {

@@ -137,6 +137,85 @@ TEST_F(SettingsStoreRecovery, AnUnreadableFileIsMovedAsideAndTheStoreStartsFromD
   }
 }
 
+TEST_F(SettingsStoreRecovery, ALogOrIndexInTheWayIsMovedAsideAndTheStoredValuesStay) {
+  // Beside a log in the way the database does not open; beside an index in the way it reads,
+  // but no write is kept.
+  for (const std::string sidecar : {"-wal", "-shm"}) {
+    for (const bool holdsAFile : {false, true}) {
+      SCOPED_TRACE(sidecar + (holdsAFile ? ", a folder holding a file" : ", an empty folder"));
+      TempDir dir;
+      const fs::path file = dir / "settings.db";
+      {
+        auto store = SettingsStore::Open({.file = file});
+        store->SetInt("Doller", 5000);
+        store->SetString("Player", "Ada");
+      }
+      const fs::path inTheWay = dir / ("settings.db" + sidecar);
+      fs::create_directory(inTheWay);
+      if (holdsAFile) WriteFile(inTheWay / "notes.txt", "mine");
+
+      CaptureLog log;
+      {
+        auto store = SettingsStore::Open({.file = file});
+        EXPECT_TRUE(store->IsPersistent());
+        EXPECT_EQ(store->GetInt("Doller"), 5000);
+        EXPECT_EQ(store->GetString("Player"), "Ada");
+        store->SetInt("Doller", 7);
+      }
+      EXPECT_TRUE(FilesStartingWith(dir.Path(), "settings.db.corrupt-").empty()) << "the database is intact";
+      EXPECT_EQ(SettingsStore::Open({.file = file})->GetInt("Doller"), 7);
+      const std::vector<fs::path> moved = FilesStartingWith(dir.Path(), "settings.db" + sidecar + ".unusable-");
+      const std::vector<std::string> errors = ErrorLines(log);
+      ASSERT_EQ(moved.size(), 1u);
+      if (holdsAFile) {
+        EXPECT_EQ(ReadFile(moved[0] / "notes.txt"), "mine");
+      }
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find(moved[0].string()), std::string::npos) << errors[0];
+    }
+  }
+}
+
+// Opens the store in a folder it may read but not write and reports what it saw; 0 when it had
+// the stored values, kept a change in memory and said that changes are not kept.
+int OpenReadOnlyAndCheck(const fs::path& file) {
+  CaptureLog log;
+  auto store = SettingsStore::Open({.file = file});
+  int failures = 0;
+  failures += store->IsPersistent();
+  failures += store->GetInt("Doller") != 5000;
+  store->SetInt("Doller", 9);
+  failures += store->GetInt("Doller") != 9;
+  const std::vector<std::string> errors = ErrorLines(log);
+  failures += errors.size() != 1 || errors[0].find("changes will not be kept") == std::string::npos;
+  return failures;
+}
+
+TEST_F(SettingsStoreRecovery, AReadOnlyFolderGivesTheStoredValuesAndSaysChangesAreNotKept) {
+  {
+    auto store = SettingsStore::Open({.file = file_});
+    store->SetInt("Doller", 5000);
+  }
+  if (geteuid() == 0) {
+    // Root writes anywhere: the check runs as nobody, who may read the folder but not write it.
+    fs::permissions(dir_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::others_read);
+    const auto asNobody = [&] {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+      _exit(OpenReadOnlyAndCheck(file_));
+    };
+    EXPECT_EXIT(asNobody(), ::testing::ExitedWithCode(0), "");
+  } else {
+    fs::permissions(dir_.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(OpenReadOnlyAndCheck(file_), 0);
+    fs::permissions(dir_.Path(), fs::perms::owner_all);
+  }
+  EXPECT_TRUE(FilesStartingWith(dir_.Path(), "settings.db.corrupt-").empty());
+  EXPECT_EQ(SettingsStore::Open({.file = file_})->GetInt("Doller"), 5000) << "the file is as it was";
+}
+
 TEST_F(SettingsStoreRecovery, TwoRecoveriesKeepBothMovedFiles) {
   for (int i = 0; i < 2; ++i) {
     WriteFile(file_, RandomBytes(1024 + i));
