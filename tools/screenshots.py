@@ -25,7 +25,7 @@ class Channel:
     def __init__(self, port):
         for _ in range(100):
             try:
-                self.sock = socket.create_connection(("127.0.0.1", port), timeout=10)
+                self.sock = socket.create_connection(("127.0.0.1", port), timeout=60)
                 break
             except OSError:
                 time.sleep(0.1)
@@ -235,20 +235,22 @@ def shoot_missions(binary, size, out_dir):
         fight = f"Mission {MISSIONS['fight']}"
         soldiers = ch.send(cmd="find", tag="Enemy")["paths"]
         on_foot()
-        for path in soldiers[:3]:  # the first line starts firing once the player has come near
+        # The first line and the middle of the second start firing once the player has come near.
+        for path in soldiers[:3] + soldiers[4:5]:
             at = get(path)["position"]
             stand(ahead(at, 180, 8), 0)
             ch.send(cmd="step", seconds=0.3)
-        middle = get(soldiers[1])
-        spot = ahead(middle["position"], middle["rotation"][1], 11)
-        spot[0] -= 3
-        stand(spot, heading_to(spot, middle["position"]))
-        tilt_to(4)
+        # South of the middle of the first line, behind its sandbags, the second line beyond.
+        middle = get(soldiers[1])["position"]
+        spot = ahead(middle, 180, 7.5)
+        spot[0] -= 1.2
+        stand(spot, 0)
+        tilt_to(3)
         ch.send(cmd="step", seconds=1)
-        flashes = [p + "/Figure/Arms/BulletSpawner/MuzzleFlash" for p in soldiers[:2]]
+        flash = soldiers[1] + "/Figure/Arms/BulletSpawner/MuzzleFlash"
         for _ in range(200):
             ch.send(cmd="step", frames=1)
-            if any(get(f)["showing"] for f in flashes):
+            if get(flash)["showing"]:
                 break
         picture("mission-soldiers")
 
@@ -273,25 +275,47 @@ def shoot_missions(binary, size, out_dir):
         # The birds over the park: the player on foot at its middle, aiming at one of them.
         birds = accept(MISSIONS["birds"])
         place = get(birds)["position"]
-        stand(place, 0)  # the player arriving there releases the flock
+        # The player arriving there releases the flock: walked in from the park's edge.
+        stand(ahead(place, 180, 14), 0)
+        ch.send(cmd="pointer", action="down", path="Canvas/GamePlay/FpsControlls/Joystick")
+        ch.send(cmd="pointer", action="move", dy=-80)
+        ch.send(cmd="step", seconds=3)
+        ch.send(cmd="pointer", action="up")
         ch.send(cmd="step", seconds=12)
-        # Back from the middle, looking up over the park: the birds circle above it.
-        spot = ahead(place, 180, 18)
-        stand(spot, 0)
-        tilt_to(-30)
-        eye = get("PlayerCharacter/FirstPersonCamera")["position"]
-        for _ in range(300):
-            ch.send(cmd="step", frames=2)
-            seen = 0
+        # Each bird comes to hover at its own spot high above the park: the player aims at the
+        # lowest one that has settled, from where it is 55 degrees up.
+        def birds_now():
+            spots = {}
             for path in ch.send(cmd="find", name="Bird")["paths"]:
-                bird = get(path).get("position")
-                if not bird:  # gone between the find and the get
-                    continue
-                across = (heading_to(eye, bird) + 180) % 360 - 180
-                rise = math.degrees(math.atan2(bird[1] - eye[1], math.dist(bird[::2], eye[::2])))
-                seen += abs(across) < 25 and abs(rise - 30) < 14
-            if seen >= 2:
+                at = get(path).get("position")
+                if at:  # not gone between the find and the get
+                    spots[path] = at
+            return spots
+        before = birds_now()
+        ch.send(cmd="step", seconds=0.5)
+        after = birds_now()
+        settled = [at for path, at in after.items()
+                   if path in before and math.dist(at, before[path]) < 0.05]
+        eye_height = get("PlayerCharacter/FirstPersonCamera")["position"][1] - place[1]
+        target = min(settled or after.values(), key=lambda at: at[1])
+        across = max(4.0, (target[1] - place[1] - eye_height) / math.tan(math.radians(55)))
+        spot = ahead([target[0], place[1], target[2]], 180, across)
+        stand(spot, 0)
+        tilt_to(-55)
+        # The settled birds are far up; one still flying in, close to the sights, shows better.
+        eye = get("PlayerCharacter/FirstPersonCamera")["position"]
+        sights = (0.0, math.sin(math.radians(55)), math.cos(math.radians(55)))
+        for _ in range(900):
+            near = False
+            for at in birds_now().values():
+                way = [a - b for a, b in zip(at, eye)]
+                length = math.hypot(*way)
+                off = math.degrees(math.acos(max(-1, min(1, sum(
+                    w * v for w, v in zip(way, sights)) / max(length, 1e-6)))))
+                near = near or (length < 20 and off < 20)
+            if near:
                 break
+            ch.send(cmd="step", frames=1)
         picture("mission-birds")
 
         # The failed screen: the birds have got away.
@@ -306,10 +330,10 @@ def shoot_missions(binary, size, out_dir):
             in_car()
             target = get(mission)
             ch.send(cmd="place", path="Vehicle 0",
-                    position=ahead(target["position"], target["rotation"][1], -14),
+                    position=ahead(target["position"], target["rotation"][1], -10),
                     rotation=[0, target["rotation"][1], 0])
             ch.send(cmd="press", path="Canvas/GamePlay/CarControlls/CarThrottle")
-            ch.send(cmd="step", seconds=4)
+            ch.send(cmd="step", seconds=2)
             ch.send(cmd="release", path="Canvas/GamePlay/CarControlls/CarThrottle")
             picture(name)
             call("Mission_Failed_Fn")
