@@ -268,6 +268,11 @@ def shoot_missions(binary, size, out_dir):
             if showing("Canvas/M_complete_Panel"):
                 break
             ch.send(cmd="step", seconds=0.25)
+        # The last kill's instruction line would cover the title: it goes by itself.
+        for _ in range(40):
+            if not showing("Canvas/InstructionTextObj"):
+                break
+            ch.send(cmd="step", seconds=0.25)
         ch.send(cmd="step", seconds=0.5)
         picture("mission-complete")
         continue_after_result()
