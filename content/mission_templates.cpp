@@ -164,8 +164,10 @@ void AddFight(GameObject& root, const FightLayout& f, int soldiers) {
   }
   // Children 2 and 3: the cover of the first line and of the second, lifted at the 3rd and the
   // 6th kill.
-  AddSandbags(root, "CoverFront", Vec3(0, 0, -inZ * 0.55f - 2.5f), 0, std::min(14.0f, inX * 2));
-  AddSandbags(root, "CoverBack", Vec3(0, 0, -inZ * 0.05f - 2.5f), 0, std::min(14.0f, inX * 2));
+  // Each wall spans its row of soldiers.
+  const float cover = std::min(inX * 1.6f + 3, inX * 2);
+  AddSandbags(root, "CoverFront", Vec3(0, 0, -inZ * 0.55f - 2.5f), 0, cover);
+  AddSandbags(root, "CoverBack", Vec3(0, 0, -inZ * 0.05f - 2.5f), 0, cover);
 }
 
 engine::Template FightMission(int number, const city::Block& block, int soldiers) {

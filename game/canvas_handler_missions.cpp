@@ -158,6 +158,7 @@ void canvas_handler::Abort() {
 void canvas_handler::Mission_Completed_Fn(int stars) {
   if (!mission_continue) return;  // one result per mission: a late or second report is ignored
   engine::log::Info("mission: completed with " + std::to_string(stars) + " stars");
+  InsTextOff();  // a mission's last word would sit over the result
   Show(M_complete_Panel, true);
   Show(GamePlay, false);
   Stars_on_Complete_Mission(stars);
@@ -188,6 +189,7 @@ void canvas_handler::Stars_on_Complete_Mission(int i) {
 void canvas_handler::Mission_Failed_Fn() {
   if (!mission_continue) return;
   engine::log::Info("mission: failed");
+  InsTextOff();
   Show(M_failed_Panel, true);
   Show(GamePlay, false);
   mission_continue = false;

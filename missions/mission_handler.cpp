@@ -210,16 +210,18 @@ void MissionHandler::DistanceCalculatorFromAiCar() {
 void MissionHandler::EnemyKilledFunc() {
   enemyKilledCounter += 1;
   ShowCount();
-  // A mission without an AI car still gets the message and loses its blockers: the count
-  // and the completion test go on either way.
+  // The milestones clear the way for the AI car. A mission without one still loses its
+  // blockers (cover in a fight), but hears nothing about going back to a car it never had; the
+  // count and the completion test go on either way.
+  const bool hasCar = static_cast<bool>(AICar);
   if (enemyKilledCounter == 6) {
     HideChild(kSecondBlocker);
     SetAiCarTopSpeed(kCarDrives);
-    SetInstruction("Hurry up. Go back to car.");
+    if (hasCar) SetInstruction("Hurry up. Go back to car.");
   } else if (enemyKilledCounter == 3) {
     HideChild(kFirstBlocker);
     SetAiCarTopSpeed(kCarDrives);
-    SetInstruction("Good job! Path is clear. Now go back to car.");
+    if (hasCar) SetInstruction("Good job! Path is clear. Now go back to car.");
   }
   // Equality: kills past the total (stray ones after the win) complete nothing.
   if (enemyKilledCounter == TotalEnemy && ThisMissionNo != 7 &&

@@ -133,9 +133,9 @@ TEST_F(MissionHandlerTest, KillsCountUpAndTheTotalCompletesTheMission) {
     m.EnemyKilledFunc();
     EXPECT_EQ(CounterText(), std::to_string(kill) + "/4");
   }
-  // The milestone without an AI car: the message and the blocker, the count goes on.
+  // The milestone without an AI car: the blocker goes, no word of a car, the count goes on.
   EXPECT_FALSE(MissionChild(2).ActiveSelf());
-  EXPECT_EQ(Instruction(), "Good job! Path is clear. Now go back to car.");
+  EXPECT_EQ(Instruction(), "Look MiniMap to find locations");
   Seconds(3);
   EXPECT_FALSE(AnyCompleted());
   m.EnemyKilledFunc();
