@@ -282,10 +282,12 @@ class SoakRun {
 
   void Act() {
     const int roll = random_.Range(0, 100);
-    if (roll < 24) return TapButton();
-    if (roll < 34) return HoldButton();
-    if (roll < 44) return PressKey();
-    if (roll < 51) return MoveFinger();
+    if (roll < 22) return TapButton();
+    if (roll < 28) return HoldButton();
+    if (roll < 34) return Drive();
+    if (roll < 43) return PressKey();
+    if (roll < 48) return MoveFinger();
+    if (roll < 51) return Walk();
     if (roll < 63) return Step(random_.Range(1, 240));
     if (roll < 67) return StartRide();
     if (roll < 71) return GetInOrOut();
@@ -317,6 +319,34 @@ class SoakRun {
     Step(random_.Range(10, 200));
     // What was held may have gone meanwhile (out of fuel, out of the car).
     Send({{"cmd", "release"}, {"path", path}}, Expect::Either);
+  }
+
+  // Two held at once, as two thumbs drive: gas or brake with a steering button, or the fire.
+  void Drive() {
+    const Reachable buttons = Buttons();
+    if (buttons.holds.size() < 2) return HoldButton();
+    const std::string first = PickFrom(buttons.holds);
+    std::string second = PickFrom(buttons.holds);
+    if (second == first) second = buttons.holds[0] == first ? buttons.holds[1] : buttons.holds[0];
+    Send({{"cmd", "press"}, {"path", first}}, Expect::Ok);
+    Send({{"cmd", "press"}, {"path", second}}, Expect::Ok);
+    Step(random_.Range(30, 400));
+    Send({{"cmd", "release"}, {"path", second}}, Expect::Either);
+    Send({{"cmd", "release"}, {"path", first}}, Expect::Either);
+  }
+
+  // The on-foot walk stick pushed some way, with a finger of its own.
+  void Walk() {
+    constexpr int kStickFinger = 7;
+    const json down = Send({{"cmd", "pointer"}, {"action", "down"}, {"finger", kStickFinger},
+                            {"path", "Canvas/GamePlay/FpsControlls/Joystick"}},
+                           Expect::Either);
+    if (!down.value("ok", false)) return Step(1);
+    Send({{"cmd", "pointer"}, {"action", "move"}, {"finger", kStickFinger},
+          {"dx", random_.Range(-90.0f, 90.0f)}, {"dy", random_.Range(-90.0f, 90.0f)}},
+         Expect::Ok);
+    Step(random_.Range(30, 300));
+    Send({{"cmd", "pointer"}, {"action", "up"}, {"finger", kStickFinger}}, Expect::Ok);
   }
 
   void PressKey() {
