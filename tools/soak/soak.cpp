@@ -164,9 +164,10 @@ class SoakRun {
     }
     std::printf(
         "soak: seed %u: %s after %lld actions (%lld in a ride), %.1f s of game time, %d restarts, "
-        "up to %d traffic vehicles\n",
+        "up to %d traffic vehicles, %lld seen off their lanes\n",
         seed_, ok_ ? "passed" : "FAILED", action_, inRide_,
-        double(framesRun_ + frameBase_) * runtime_->FrameTime(), restarts_, mostTraffic_);
+        double(framesRun_ + frameBase_) * runtime_->FrameTime(), restarts_, mostTraffic_,
+        offLane_);
     return ok_;
   }
 
@@ -251,6 +252,8 @@ class SoakRun {
       if (path == "Canvas/GamePlay") ++inRide_;
     if (traffic::TrafficLaneManager* traffic = traffic::TrafficLaneManager::Instance.Get()) {
       mostTraffic_ = std::max(mostTraffic_, traffic->TotalAIVehicles);
+      for (const traffic::VehicleTrafficData& car : traffic->GetCarData())
+        offLane_ += !car.IsOnRoad;
       const std::vector<std::string> problems = traffic::ValidateTraffic(*traffic);
       std::string all;
       for (const std::string& problem : problems) all += "\n  " + problem;
@@ -448,14 +451,33 @@ class SoakRun {
     const json found = Send({{"cmd", "find"}, {"tag", "Player"}}, Expect::Ok);
     if (!ok_ || !found["paths"].is_array() || found["paths"].empty()) return Step(1);
     const float spread = random_.Chance(0.1f) ? 20000.0f : 1200.0f;
+    engine::Vec3 at{random_.Range(-spread, spread), random_.Range(270.0f, 320.0f),
+                    random_.Range(-spread, spread)};
+    // Or just behind a traffic vehicle that is drawn near the player, to run into it.
+    if (const engine::GameObject* car = NearTrafficVehicle(); car && random_.Chance(0.6f))
+      at = car->GetTransform().Position() + engine::Vec3(0, 1, 0) -
+           car->GetTransform().Forward() * 8.0f;
     json request{{"cmd", "place"},
                  {"path", found["paths"][0]},
-                 {"position", {random_.Range(-spread, spread), random_.Range(270.0f, 320.0f),
-                               random_.Range(-spread, spread)}}};
+                 {"position", {at.x, at.y, at.z}}};
     if (random_.Chance(0.5f))
       request["rotation"] = {random_.Range(0.0f, 360.0f), random_.Range(0.0f, 360.0f), 0};
     Send(request, Expect::Ok);
     Step(random_.Range(1, 120));
+  }
+
+  // A traffic vehicle in one of the detailed calculation modes, or null.
+  const engine::GameObject* NearTrafficVehicle() {
+    traffic::TrafficLaneManager* traffic = traffic::TrafficLaneManager::Instance.Get();
+    if (!traffic || !traffic->ActiveMapData()) return nullptr;
+    std::vector<const engine::GameObject*> near;
+    for (const traffic::TrafficRoadData& road : traffic->ActiveMapData()->RoadData)
+      for (const traffic::TrafficLaneData& lane : road.Lanes)
+        for (const traffic::AIVehicleLaneData& slot : lane.ActiveAIVehicles)
+          if (slot.CalculationMode <= 1 && std::size_t(slot.VehicleID) < traffic->GetCarData().size())
+            if (const engine::GameObject* car = traffic->GetCarData()[std::size_t(slot.VehicleID)].VehicleObj.Get())
+              near.push_back(car);
+    return near.empty() ? nullptr : near[std::size_t(random_.Range(0, int(near.size())))];
   }
 
   // What a client reads between actions.
@@ -524,6 +546,7 @@ class SoakRun {
   int restarts_ = 0;
   long long inRide_ = 0;  // actions after which the ride's screen showed
   int mostTraffic_ = 0;
+  long long offLane_ = 0;  // traffic vehicles knocked off their lanes, added up over the checks
   std::set<int> fingers_;     // down now
 };
 
