@@ -7,7 +7,8 @@
 // traffic records must pass traffic::ValidateTraffic. A hang or a crash names the seed, the
 // action and the request.
 //
-//   soak [--seed N] [--seeds K] [--minutes M] [--actions A] [--trace FILE] [--verbose]
+//   soak [--seed N] [--seeds K] [--minutes M] [--actions A] [--trace FILE] [--hang-seconds S]
+//        [--check-frames F] [--verbose]
 //
 // The first failure of a seed ends that seed; the exit status is 1 when any seed failed.
 #include <algorithm>
@@ -51,6 +52,7 @@ struct Options {
   std::string trace;        // every request, one line each, as sent
   bool verbose = false;
   double hangSeconds = 120;  // wall time one action may take before it counts as a hang
+  int checkFrames = 0;       // >0: the traffic is checked at least every this many frames
 };
 
 // ------------------------------------------------------------------ crash and hang reports
@@ -233,7 +235,14 @@ class SoakRun {
                 expect);
   }
 
-  void Step(int frames) { Send({{"cmd", "step"}, {"frames", frames}}, Expect::Ok); }
+  // With --check-frames, a long step goes as several, the traffic checked after each.
+  void Step(int frames) {
+    const int chunk = options_.checkFrames > 0 ? options_.checkFrames : frames;
+    for (int done = 0; done < frames && ok_; done += chunk) {
+      Send({{"cmd", "step"}, {"frames", std::min(chunk, frames - done)}}, Expect::Ok);
+      if (options_.checkFrames > 0) CheckTraffic();
+    }
+  }
 
   // After every action: the game answers, its clock has not gone back, the traffic holds.
   void CheckAfterAction() {
@@ -250,6 +259,10 @@ class SoakRun {
     lastTime_ = time;
     for (const json& path : state["showing"])
       if (path == "Canvas/GamePlay") ++inRide_;
+    CheckTraffic();
+  }
+
+  void CheckTraffic() {
     if (traffic::TrafficLaneManager* traffic = traffic::TrafficLaneManager::Instance.Get()) {
       mostTraffic_ = std::max(mostTraffic_, traffic->TotalAIVehicles);
       for (const traffic::VehicleTrafficData& car : traffic->GetCarData())
@@ -513,8 +526,28 @@ class SoakRun {
     Step(random_.Range(1, 60));
   }
 
+  // The controller's operations by name, without arguments or with numbers in and out of the
+  // ranges their buttons and scheduled calls use.
   void ControllerOperation() {
-    Call("canvas_handler", Pick(random_, kControllerOps), json::array(), Expect::Ok);
+    const float amount = random_.Range(-2.0f, 2.0f);
+    const bool flag = random_.Chance(0.5f);
+    const int number = random_.Range(-2, 14);
+    switch (random_.Range(0, 14)) {
+      case 0: Call("canvas_handler", "Play", json::array({number}), Expect::Ok); break;
+      case 1: Call("canvas_handler", "Mission_Completed_Fn", json::array({number}), Expect::Ok); break;
+      case 2: Call("canvas_handler", "Stars_on_Complete_Mission", json::array({number}), Expect::Ok); break;
+      case 3: Call("canvas_handler", "HealthDamageFnc", json::array({amount, flag}), Expect::Ok); break;
+      case 4: Call("canvas_handler", "RadioSoundForAssignMission", json::array({number}), Expect::Ok); break;
+      case 5: Call("canvas_handler", "RadioRespondOfPlayer", json::array({number}), Expect::Ok); break;
+      case 6: Call("canvas_handler", "Accelration", json::array({amount}), Expect::Ok); break;
+      case 7: Call("canvas_handler", "Brake", json::array({amount}), Expect::Ok); break;
+      case 8: Call("canvas_handler", "Steering", json::array({amount}), Expect::Ok); break;
+      case 9: Call("canvas_handler", "Nitro", json::array({flag}), Expect::Ok); break;
+      case 10: Call("canvas_handler", "HandBrake", json::array({flag}), Expect::Ok); break;
+      case 11: Call("canvas_handler", "ResetHealthBar", json::array({flag}), Expect::Ok); break;
+      case 12: Call("canvas_handler", "SetInstructionText", json::array({"soak"}), Expect::Ok); break;
+      default: Call("canvas_handler", Pick(random_, kControllerOps), json::array(), Expect::Ok);
+    }
     Step(random_.Range(1, 60));
   }
 
@@ -570,11 +603,14 @@ std::optional<Options> Parse(int argc, char** argv) {
     else if (arg == "--minutes") o.minutes = std::strtod(value, &end);
     else if (arg == "--actions") o.actions = std::strtoll(value, &end, 10);
     else if (arg == "--hang-seconds") o.hangSeconds = std::strtod(value, &end);
+    else if (arg == "--check-frames") o.checkFrames = int(std::strtol(value, &end, 10));
     else if (arg == "--trace") { o.trace = value; continue; }
     else return std::nullopt;
     if (!end || *end != '\0') return std::nullopt;
   }
-  if (o.seeds < 1 || !(o.minutes > 0) || o.actions < 0 || !(o.hangSeconds > 0)) return std::nullopt;
+  if (o.seeds < 1 || !(o.minutes > 0) || o.actions < 0 || !(o.hangSeconds > 0) ||
+      o.checkFrames < 0)
+    return std::nullopt;
   return o;
 }
 
@@ -584,7 +620,7 @@ int main(int argc, char** argv) {
   const std::optional<Options> options = Parse(argc, argv);
   if (!options) {
     std::fputs("usage: soak [--seed N] [--seeds K] [--minutes M] [--actions A] [--trace FILE]\n"
-               "            [--hang-seconds S] [--verbose]\n",
+               "            [--hang-seconds S] [--check-frames F] [--verbose]\n",
                stderr);
     return 2;
   }
