@@ -624,6 +624,8 @@ int main(int argc, char** argv) {
                stderr);
     return 2;
   }
+  // A seed's line shows as it ends, also in a log file.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   engine::log::SetStderrEnabled(options->verbose);
   InstallCrashReport();
   std::thread watchdog(WatchForHangs, options->hangSeconds);
