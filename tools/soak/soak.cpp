@@ -74,18 +74,21 @@ void SetCurrent(const std::string& text) {
 
 struct sigaction g_previous[32];
 
-void OnFatalSignal(int sig) {
+void OnFatalSignal(int sig, siginfo_t* info, void*) {
   const char head[] = "soak: fatal signal during ";
   [[maybe_unused]] auto a = write(STDERR_FILENO, head, sizeof head - 1);
   [[maybe_unused]] auto b = write(STDERR_FILENO, g_current, std::strlen(g_current));
-  // The handler that was there (the sanitizers' report, or the default core dump) takes over.
+  // The handler that was there (the sanitizers' report, or the default core dump) takes over:
+  // a fault happens again on return, in its own place; a signal that was sent is sent again.
   sigaction(sig, &g_previous[sig], nullptr);
+  if (info->si_code <= 0) raise(sig);
 }
 
 void InstallCrashReport() {
   for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) {
     struct sigaction action {};
-    action.sa_handler = OnFatalSignal;
+    action.sa_sigaction = OnFatalSignal;
+    action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     sigaction(sig, &action, &g_previous[sig]);
   }
