@@ -186,8 +186,8 @@ class SoakRun {
     session_ = std::make_unique<app::AutomationSession>(*runtime_);
   }
 
-  // The quit dialog's yes ends the game: it is started again on the same data folder, as a
-  // player would, and the soak goes on from the settings it kept.
+  // The quit dialog's yes or a client's quit ends the game: it is started again on the same
+  // data folder, as a player would, and the soak goes on from the settings it kept.
   void Restart() {
     frameBase_ += framesRun_;
     framesRun_ = 0;
@@ -317,7 +317,9 @@ class SoakRun {
     if (roll < 91) return Look();
     if (roll < 94) return TrafficOperation();
     if (roll < 97) return ControllerOperation();
-    return Malformed();
+    if (roll < 99) return Malformed();
+    // The client ends the session: the settings are flushed, and the game starts again.
+    Send({{"cmd", "quit"}}, Expect::Ok);
   }
 
   void TapButton() {
