@@ -31,6 +31,7 @@
 #include "traffic/lane_bezier_handler.h"
 #include "traffic/traffic_lane_manager.h"
 #include "traffic/traffic_map_check.h"
+#include "traffic/traffic_validation.h"
 #include "tests/traffic/traffic_templates.h"
 #include "traffic/vehicle_ref_data.h"
 
@@ -125,26 +126,14 @@ class TrafficScene : public ::testing::Test {
     player->GetTransform().SetPosition(at);
     manager->AddMonitoredTransform(player);
   }
-  // Every vehicle id has exactly one slot in one lane, every lane's count is its list's length,
-  // and the manager counts what it holds.
-  void ExpectRecordsConsistent() {
-    std::vector<int> slotsPerVehicle(manager->GetCarData().size(), 0);
-    for (const TrafficRoadData& road : manager->TrafficData[0].RoadData)
-      for (const TrafficLaneData& lane : road.Lanes) {
-        EXPECT_EQ(lane.TotalActiveAIVehicles, int(lane.ActiveAIVehicles.size()));
-        EXPECT_EQ(lane.TotalInactiveAIVehicles, 0);
-        for (const AIVehicleLaneData& slot : lane.ActiveAIVehicles) {
-          ASSERT_GE(slot.VehicleID, 0);
-          ASSERT_LT(slot.VehicleID, int(slotsPerVehicle.size()));
-          ++slotsPerVehicle[std::size_t(slot.VehicleID)];
-          EXPECT_GE(slot.VehicleProgress, 0.0f);
-          EXPECT_LE(slot.VehicleProgress, 1.0f);
-        }
-      }
-    for (std::size_t id = 0; id < slotsPerVehicle.size(); ++id)
-      EXPECT_EQ(slotsPerVehicle[id], 1) << "vehicle " << id;
-    EXPECT_EQ(manager->TotalAIVehicles, int(manager->GetCarData().size()));
+  // What ValidateTraffic finds, a line each; empty while the records hold every invariant the
+  // manager keeps.
+  std::string TrafficProblems() {
+    std::string problems;
+    for (const std::string& line : ValidateTraffic(*manager)) problems += line + "\n";
+    return problems;
   }
+  void ExpectRecordsConsistent() { EXPECT_EQ(TrafficProblems(), ""); }
 
   engine::Random random{7};
   engine::PhysicsWorld physics;  // outlives the scene's bodies
