@@ -39,7 +39,8 @@ constexpr std::uint32_t kEye = 0x1b1b1b;
 constexpr std::uint32_t kDolphinBack = 0x5f7d95;
 constexpr std::uint32_t kDolphinBelly = 0xc9d3da;
 
-constexpr float kWingSpan = 0.85f;  // shoulder to tip, metres
+constexpr float kWingSpan = 0.85f;  // shoulder to tip, metres, before kBirdScale
+constexpr float kBirdScale = 2;
 constexpr float kShoulderX = 0.12f;
 constexpr float kDolphinRadius = 0.35f;
 constexpr float kDolphinLength = 2.4f;
@@ -126,6 +127,8 @@ void BuildBird(GameObject& root, const BirdMeshes& meshes, Vec3 releasePoint,
                const engine::Template* deathEffect) {
   root.SetLayer(missions::kBirdLayer);
   root.GetTransform().SetPosition(releasePoint);
+  // Twice a gull's size: a bird is shot at from tens of metres away, where life size is a speck.
+  root.GetTransform().SetLocalScale(Vec3(kBirdScale));
   GameObject& body = Part(root, "Body", Vec3(0), meshes.body);
   Part(body, "Wing L", {-kShoulderX, 0.05f, 0.02f}, meshes.wingLeft);
   Part(body, "Wing R", {kShoulderX, 0.05f, 0.02f}, meshes.wingRight);

@@ -518,9 +518,9 @@ void BuildPromoBanners(UiBuilder& ui, canvas_handler& h) {
 }
 
 // Where released birds fly to: above the park nearest the spawn point, or above the spawn point
-// in a city without parks, high enough to clear the rooftops around it.
+// in a city without parks, above the trees and within the pistol's reach of the park.
 engine::Vec3 BirdsGoal(const city::CityPlan& city) {
-  constexpr float kHeight = 35;
+  constexpr float kHeight = 28;
   const engine::Vec2 spawn(city.spawn.position.x, city.spawn.position.z);
   engine::Vec2 goal = spawn;
   float nearest = std::numeric_limits<float>::max();
