@@ -280,13 +280,10 @@ def shoot_missions(binary, size, out_dir):
         # The birds over the park: the player on foot at its middle, aiming at one of them.
         birds = accept(MISSIONS["birds"])
         place = get(birds)["position"]
-        # The player arriving there releases the flock: walked in from the park's edge.
-        stand(ahead(place, 180, 14), 0)
-        ch.send(cmd="pointer", action="down", path="Canvas/GamePlay/FpsControlls/Joystick")
-        ch.send(cmd="pointer", action="move", dy=-80)
-        ch.send(cmd="step", seconds=3)
-        ch.send(cmd="pointer", action="up")
-        ch.send(cmd="step", seconds=12)
+        # The player arriving there releases the flock (a desktop shows no walk stick before a
+        # finger touches the screen, so the character is put there).
+        stand(place, 0)
+        ch.send(cmd="step", seconds=15)
         # Each bird comes to hover at its own spot high above the park: the player aims at the
         # lowest one that has settled, from where it is 55 degrees up.
         def birds_now():
