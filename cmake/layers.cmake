@@ -19,10 +19,14 @@ function(citydrive_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
-# citydrive_tests(NAME DIR dir LINKS target...)
-# One GoogleTest executable from every .cpp in a test folder, registered with CTest.
+# citydrive_tests(NAME DIR dir LINKS target... [OPENGL])
+# One GoogleTest executable from every .cpp in a test folder, registered with CTest. OPENGL marks
+# a suite whose tests open OpenGL contexts: under the sanitizers its leak check is off, since the
+# software GL driver leaves a few allocations behind in a module unloaded before the check runs
+# (reported as "<unknown module>", so no suppression can name it); address and undefined-behaviour
+# errors are still caught there.
 function(citydrive_tests name)
-  cmake_parse_arguments(ARG "" "DIR" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "OPENGL" "DIR" "LINKS" ${ARGN})
   file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
   if(NOT found)
     return()
@@ -30,5 +34,9 @@ function(citydrive_tests name)
   add_executable(${name} ${found})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE CITYDRIVE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  set(environment "")
+  if(ARG_OPENGL AND CITYDRIVE_SANITIZE)
+    set(environment ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ${environment})
 endfunction()
