@@ -16,6 +16,7 @@
 #include "missions/missile_shoot.h"
 #include "missions/mission_handler.h"
 #include "missions/player_weapon.h"
+#include "packages/car_controller.h"
 
 namespace content {
 namespace {
@@ -49,8 +50,9 @@ TEST_F(SceneContracts, TheAssembledSceneKeepsEveryContract) {
     EXPECT_EQ(line.text.rfind("contracts: ", 0), std::string::npos) << line.text;
 }
 
-// Every name the game schedules with Invoke or InvokeRepeating, on the class that schedules it:
-// those resolve only when the call is made, deep in a ride.
+// Every name the game schedules with Invoke or InvokeRepeating, on the class that schedules it,
+// and the two it calls across a layer by name: those resolve only when the call is made, deep
+// in a ride.
 TEST_F(SceneContracts, EveryScheduledNameIsRegisteredOnItsClass) {
   struct Scheduled {
     const engine::ClassInfo& cls;
@@ -75,6 +77,10 @@ TEST_F(SceneContracts, EveryScheduledNameIsRegisteredOnItsClass) {
       {missions::bird::StaticClass(), "SelfDestroy"},
       {missions::MissileShoot::StaticClass(), "DestoryIt"},
       {DolphinSpawner::StaticClass(), "ReleaseDolphin"},
+      // Sent by the enter/exit component to whatever on the car registers it.
+      {packages::CarController::StaticClass(), "StartEngine"},
+      // Read by the controller's health bar from the mission it runs.
+      {missions::MissionHandler::StaticClass(), "CountDown"},
   };
   for (const Scheduled& s : scheduled)
     EXPECT_NE(s.cls.FindOp(s.op), nullptr) << s.cls.Name() << " does not register " << s.op;
