@@ -21,6 +21,7 @@
 #include "content/mission_templates.h"
 #include "content/on_foot_controls.h"
 #include "content/radio_subtitles.h"
+#include "content/scene_contracts.h"
 #include "content/sounds.h"
 #include "content/ui_builder.h"
 #include "content/world.h"
@@ -595,6 +596,7 @@ void AssembleGameScene(engine::Scene& scene, const GameConfig& config) {
       h.CarControlsOptionPause->FindChild("Label")->GetComponent<engine::ui::Text>());
   BuildRadioSubtitles(ui, canvasRoot, *h.Pause_Panel, h);
 
+  ReportSceneContracts(scene);  // before anything wakes and addresses the children
   scene.EndLoad();
 }
 
