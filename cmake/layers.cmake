@@ -19,14 +19,16 @@ function(citydrive_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
-# citydrive_tests(NAME DIR dir LINKS target... [OPENGL])
+# citydrive_tests(NAME DIR dir LINKS target... [OPENGL] [SERIAL pattern])
 # One GoogleTest executable from every .cpp in a test folder, registered with CTest. OPENGL marks
 # a suite whose tests open OpenGL contexts: under the sanitizers its leak check is off, since the
 # software GL driver leaves a few allocations behind in a module unloaded before the check runs
 # (reported as "<unknown module>", so no suppression can name it); address and undefined-behaviour
 # errors are still caught there.
+# SERIAL names the tests (a gtest filter) that run a real window under its own X server and time
+# their inputs: ctest runs them alone, never beside the rest of a busy parallel run.
 function(citydrive_tests name)
-  cmake_parse_arguments(ARG "OPENGL" "DIR" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "OPENGL" "DIR;SERIAL" "LINKS" ${ARGN})
   file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
   if(NOT found)
     return()
@@ -38,5 +40,12 @@ function(citydrive_tests name)
   if(ARG_OPENGL AND CITYDRIVE_SANITIZE)
     set(environment ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ${environment})
+  if(ARG_SERIAL)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_SERIAL}"
+                         PROPERTIES TIMEOUT 120 ${environment})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_SERIAL}"
+                         PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE ${environment})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ${environment})
+  endif()
 endfunction()
