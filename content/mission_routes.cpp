@@ -153,9 +153,9 @@ std::vector<Vec3> Resample(const std::vector<Vec3>& loop, float spacing) {
   return out;
 }
 
-// The loop of the fitting rectangle for the spec, as evenly spaced points; empty when the city
+// The loop of the fitting rectangle for the request, as evenly spaced points; empty when the city
 // has no rectangle with roads all round.
-std::vector<Vec3> RoutePoints(const CityPlan& plan, const RouteSpec& spec) {
+std::vector<Vec3> RoutePoints(const CityPlan& plan, const RouteSpec& request) {
   const Grid grid(plan);
   struct Candidate {
     float score;
@@ -167,17 +167,17 @@ std::vector<Vec3> RoutePoints(const CityPlan& plan, const RouteSpec& spec) {
     for (int i1 = i0 + 1; i1 < nx; ++i1)
       for (int j0 = 0; j0 < nz; ++j0)
         for (int j1 = j0 + 1; j1 < nz; ++j1) {
-          const int misfit = std::abs(i1 - i0 - spec.cellsX) + std::abs(j1 - j0 - spec.cellsZ);
+          const int misfit = std::abs(i1 - i0 - request.cellsX) + std::abs(j1 - j0 - request.cellsZ);
           const Vec2 centre((grid.xs[std::size_t(i0)] + grid.xs[std::size_t(i1)]) * 0.5f,
                             (grid.zs[std::size_t(j0)] + grid.zs[std::size_t(j1)]) * 0.5f);
-          candidates.push_back({float(misfit) * 1e6f + glm::distance(centre, spec.near),
+          candidates.push_back({float(misfit) * 1e6f + glm::distance(centre, request.near),
                                 {i0, j0, i1, j1}});
         }
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
   for (const Candidate& c : candidates) {
     const std::vector<LaneLink> chain = LaneChain(plan, Perimeter(grid, c.rect));
-    if (!chain.empty()) return Resample(ChainPoints(plan, chain), spec.spacing);
+    if (!chain.empty()) return Resample(ChainPoints(plan, chain), request.spacing);
   }
   return {};
 }
@@ -186,12 +186,12 @@ std::vector<Vec3> RoutePoints(const CityPlan& plan, const RouteSpec& spec) {
 
 // ------------------------------------------------------------------ routes
 
-GameObject& BuildRoute(GameObject& parent, const CityPlan& plan, const RouteSpec& spec) {
+GameObject& BuildRoute(GameObject& parent, const CityPlan& plan, const RouteSpec& request) {
   engine::Scene& scene = parent.GetScene();
-  GameObject& route = scene.CreateObject(spec.name, &parent);
-  const std::vector<Vec3> points = RoutePoints(plan, spec);
+  GameObject& route = scene.CreateObject(request.name, &parent);
+  const std::vector<Vec3> points = RoutePoints(plan, request);
   if (points.empty())
-    engine::log::Error("content: route '" + spec.name + "' finds no loop of roads in the city");
+    engine::log::Error("content: route '" + request.name + "' finds no loop of roads in the city");
   for (std::size_t k = 0; k < points.size(); ++k) {
     GameObject& waypoint = scene.CreateObject("Waypoint " + std::to_string(k), &route);
     const std::size_t n = points.size();

@@ -46,7 +46,7 @@ struct RouteSpec {
 // waypoints, each facing along the route. A city without any rectangle of roads (no plan a seed
 // makes) is logged and gives a route without waypoints.
 engine::GameObject& BuildRoute(engine::GameObject& parent, const city::CityPlan& plan,
-                               const RouteSpec& spec);
+                               const RouteSpec& request);
 
 // Where a route is `distance` along it: on the road, facing along the route.
 struct RoutePose {
