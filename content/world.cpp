@@ -86,6 +86,11 @@ void SetUpTraffic(traffic::TrafficLaneManager& manager, GameObject& templates) {
   // A car hit hard enough leaves its lane as a physical car, is pushed by the hit and drives
   // back to rejoin it.
   manager.TrafficActionWhenHit = traffic::ActionWhenHit::SmartAIDynamicallyRejoin;
+  // A car that drives far from the player comes back on a hidden spot near it, so the hundred
+  // cars fill the streets the player sees rather than the whole city; the buildings (default
+  // layer) are what hides a spot.
+  manager.TrafficActionWhenFar = traffic::ActionWhenFar::RelocateNearMonitored;
+  manager.OcclusionLayer = LayerMask::Of(0);
   manager.HitSource = engine::Ref<engine::AudioSource>(
       &manager.Object().AddComponent<engine::AudioSource>());
   manager.BigHitSound = MakeClip("BigHit");

@@ -94,6 +94,10 @@ void TrafficLaneManager::SetActiveMap(int MapID) {
   CachedActiveMap = MapID;
   ActiveMapTrafficData = &TrafficData[std::size_t(MapID)];
   ResetAllClosedRoads();
+  // Queued relocations and their spots name lanes of the map that was active.
+  relocationQueue_.clear();
+  relocationQueued_.clear();
+  candidatesValid_ = false;
 }
 
 void TrafficLaneManager::CloseRoad(int RoadID) {
@@ -162,6 +166,7 @@ void TrafficLaneManager::Update() {
   const double k = CachedGraphicsTier == 0 ? 1.75 : 2.0;
   const int detailed = CalcMode0Count + CalcMode1Count + CalcMode2Count;
   MaxRaycastsPerFrame = int(std::ceil(double(detailed) / 5.0 * k));
+  RelocateFarVehicles();
 
   const bool moveHere = UpdateCalculationsOn == UpdateModes::PerFrame;
   const bool placeHere = UpdateMovementOn == UpdateModes::PerFrame;
@@ -236,6 +241,9 @@ void TrafficLaneManager::DespawnAllTraffic() {
 
 engine::Routine TrafficLaneManager::DoDespawnAllTraffic() {
   TotalAIVehicles = 0;  // both passes idle from here on
+  relocationQueue_.clear();
+  relocationQueued_.clear();
+  candidatesValid_ = false;
   // Vehicle 0 goes at once, then twenty a frame: 0 | 1 .. 20 | 21 .. 40 | ...
   while (despawnNext_ < CarObjects.size()) {
     const std::size_t i = despawnNext_++;

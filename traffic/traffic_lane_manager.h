@@ -80,6 +80,8 @@ class TrafficLaneManager final : public engine::Component {
   engine::LayerMask PlayerLayer;
   engine::LayerMask AILayer;
   engine::LayerMask ObstacleLayer;  // sensed by vehicles off their lanes
+  // What hides a lane spot from the main camera (buildings) when far vehicles are relocated.
+  engine::LayerMask OcclusionLayer;
   TemplateRef HitParticle = nullptr;
   engine::Ref<engine::AudioSource> HitSource;
   std::shared_ptr<const engine::AudioClip> BigHitSound;
@@ -185,6 +187,25 @@ class TrafficLaneManager final : public engine::Component {
                    AIVehicleLaneData& CurVehicleLaneData, engine::Vec3 WantedVehiclePosition,
                    float DeltaTime, bool ForceRaycast);
 
+  // --- Far vehicles brought back near (RelocateNearMonitored) ---
+  // Vehicles moved per frame at most, so that a crowd turning far at once costs no frame.
+  static constexpr int kRelocationsPerFrame = 2;
+  // Random lane spots tried for one vehicle before it waits for its next distance check.
+  static constexpr int kRelocationAttempts = 24;
+  // A far vehicle further than this from every monitored transform is relocated, metres.
+  static constexpr float kRelocateBeyond = 280.0f;
+  // The band round the first monitored transform where relocated vehicles go, metres: within
+  // kRelocateBeyond, so a relocated vehicle stays put, and wide, so that a standing player is
+  // not crowded by all of them at once.
+  static constexpr float kRelocationInner = 160.0f;
+  static constexpr float kRelocationOuter = 260.0f;
+  // Moves up to kRelocationsPerFrame queued far vehicles; part of the per-frame pass.
+  void RelocateFarVehicles();
+  // Far vehicles waiting for a spot.
+  int PendingRelocations() const { return int(relocationQueue_.size()); }
+  // Vehicles moved near since the manager was created.
+  int RelocatedVehicles() const { return relocatedCount_; }
+
   // Ground rays allowed this frame.
   int RaycastBudget() const { return MaxRaycastsPerFrame; }
   // Ground rays cast so far this frame.
@@ -211,6 +232,27 @@ class TrafficLaneManager final : public engine::Component {
   // Smallest squared distance from a point to a monitored transform that still exists.
   float NearestMonitoredDistanceSquared(engine::Vec3 point) const;
 
+  // A far vehicle waiting for a spot, with the lane it was in when it was queued.
+  struct PendingRelocation {
+    int VehicleID, RoadID, LaneID;
+  };
+  // A place on a lane of an ordinary road about the relocation band's distance from the player.
+  struct RelocationCandidate {
+    int RoadID, LaneID;
+    float Progress;
+  };
+  // Samples the ordinary lanes every few metres for places in the band round `centre`; kept
+  // until the player has moved on a little, so a frame of relocations costs one sampling.
+  void GatherRelocationCandidates(engine::Vec3 centre, float inner, float outer);
+  void QueueRelocation(const AIVehicleLaneData& slot, const TrafficLaneData& lane);
+  // Moves one queued vehicle onto a hidden free spot near the first monitored transform;
+  // false when none of the spots tried would do.
+  bool RelocateVehicle(const PendingRelocation& pending);
+  // Whether the main camera cannot see a vehicle standing at `spot`.
+  bool HiddenFromMainCamera(engine::Vec3 spot, int layer) const;
+  // The way the first monitored transform travels (unit, flat), from its moves between frames.
+  engine::Vec3 MonitoredTravelDirection();
+
   std::deque<VehicleTrafficData> CarObjects;
   int SparkID = 0;             // next pool entry, 0 .. 4
   int CachedGraphicsTier = 0;  // 0 is the lowest
@@ -227,6 +269,19 @@ class TrafficLaneManager final : public engine::Component {
   bool despawning_ = false;  // DoDespawnAllTraffic has not cleared the lanes yet
   engine::RoutineId despawnRoutine_ = 0;
   std::size_t despawnNext_ = 0;  // next vehicle the despawn destroys
+
+  std::deque<PendingRelocation> relocationQueue_;
+  std::vector<bool> relocationQueued_;  // by vehicle id
+  int relocatedCount_ = 0;
+  // Relocation draws its spots from a stream of its own: how many it takes depends on the view,
+  // and the rest of the traffic's choices should not follow from that.
+  engine::Random relocationRandom_{0x5eed};
+  std::vector<RelocationCandidate> relocationCandidates_;
+  engine::Vec3 candidatesCentre_ = engine::Vec3Zero();
+  bool candidatesValid_ = false;
+  bool travelKnown_ = false;
+  engine::Vec3 lastMonitoredPosition_ = engine::Vec3Zero();
+  engine::Vec3 travelDirection_ = engine::Vec3Zero();
 };
 
 }  // namespace traffic

@@ -180,6 +180,12 @@ bool TrafficLaneManager::ExitAccepts(const AIVehicleLaneData& slot,
       if (other.VehicleProgress <= 0) return false;
     return true;
   }
+  // Far vehicles do not look into the following lanes, and the turning paths check no spacing:
+  // without this, one would follow another onto a turning path a few metres behind it and the
+  // two would stand in one place.
+  const float length = next.Bezier ? next.Bezier->GetLength(10, false) : 0.0f;
+  for (const AIVehicleLaneData& other : next.ActiveAIVehicles)
+    if (other.VehicleProgress * length < DistanceBetweenVehicles) return false;
   // Nobody enters an intersection without room to leave it. A vehicle waiting inside holds
   // back the lanes that wait for a clear intersection; where such a lane is the only way out of
   // the lane it waits for, the two would wait for each other for ever.

@@ -72,7 +72,9 @@ float TrafficLaneManager::UpdateAICalculationMode(AIVehicleLaneData& LaneData,
     };
     if (mode == 3) {
       Apply(body, handler, {false, true, false, false, false});
-      if (body && TrafficActionWhenFar == ActionWhenFar::MoveInactiveUnderground)
+      // Until a spot near the player takes it, a vehicle to be relocated is parked out of
+      // sight too: frozen where it turned far it would still be drawn.
+      if (body && TrafficActionWhenFar != ActionWhenFar::DisableVehicleObject)
         body->GetTransform().SetPosition(DespawnCarPosition);
     } else if (!onLane) {
       // A free car is drawn between the physics steps at every distance it is simulated at.
@@ -85,6 +87,11 @@ float TrafficLaneManager::UpdateAICalculationMode(AIVehicleLaneData& LaneData,
       placeOnLane();
     }
   }
+
+  // Queued again at each distance check while far, so that one found no spot retries.
+  if (mode == 3 && onLane && TrafficActionWhenFar == ActionWhenFar::RelocateNearMonitored &&
+      d2 > kRelocateBeyond * kRelocateBeyond)
+    QueueRelocation(LaneData, CurLane);
 
   if (mode == 3) return 0.5f;
   if (mode == 0) return 5.0f;

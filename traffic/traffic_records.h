@@ -43,6 +43,9 @@ enum class ActionWhenHit : std::int32_t {
 enum class ActionWhenFar : std::int32_t {
   MoveInactiveUnderground = 0,  // parked at the despawn position
   DisableVehicleObject = 1,     // left where it is, frozen
+  // parked underground, then moved onto a free lane spot near a monitored transform, out of
+  // the main camera's view
+  RelocateNearMonitored = 2,
 };
 enum class UpdateModes : std::int32_t {
   PerFrame = 0,

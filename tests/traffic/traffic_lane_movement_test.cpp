@@ -184,6 +184,27 @@ TEST_F(Movement, IntersectionLanesLetVehiclesInByTheirWaitFlags) {
   }
 }
 
+TEST_F(Movement, AFarVehicleWaitsAtATurningPathUntilTheOneAheadIsAStoppingDistanceIn) {
+  // Both far from the player: neither looks into the following lanes.
+  const int ahead = Put(1, 0, 0.15f, 0.0f);  // 3 m into the turning path, standing
+  const int follower = Put(0, 0, 0.995f);
+  Step(25);
+  ASSERT_EQ(Find(follower).road, 0) << "it would stand 3 m behind the one ahead";
+  EXPECT_EQ(Find(follower).slot->VehicleProgress, 1.0f);
+  // The one ahead drives on; once it is a stopping distance in, the follower enters.
+  LaneOf(1, 0).ActiveAIVehicles[0].VehicleSpeed = 1.0f;
+  Step(50);
+  EXPECT_NE(Find(ahead).road, 0);
+  const Place at = Find(follower);
+  EXPECT_NE(at.road, 0);
+  if (at.road == Find(ahead).road) {
+    EXPECT_GE(std::abs(Find(ahead).slot->VehicleProgress - at.slot->VehicleProgress) *
+                  Length(at.road, at.lane),
+              4.2f);
+  }
+  ExpectRecordsConsistent();
+}
+
 TEST_F(Movement, TwoVehiclesReachingOneLaneInTheSamePassDoNotShareItsStart) {
   // Road 1 lanes 0 and 2 both lead on to road 4; their vehicles arrive at once.
   const int a = Put(1, 0, 0.999f);
