@@ -5,14 +5,20 @@
 #include <string>
 
 #include "scenario_fixture.h"
+#include "traffic/traffic_lane_manager.h"
 
 namespace scenario {
 namespace {
 
 class TrafficScenario : public Scenario {
  protected:
+  // These stories follow one car, so the streets are left thin: far cars park underground
+  // instead of coming back near the player, and no passing car joins in (a car caught up in a
+  // second knock, or a car running into the wreck, is another story).
   void StartRide() {
     Frames(1);
+    if (auto* manager = traffic::TrafficLaneManager::Instance.Get())
+      manager->TrafficActionWhenFar = traffic::ActionWhenFar::MoveInactiveUnderground;
     Call("Play", {0});
     Step(3);
   }
