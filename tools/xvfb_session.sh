@@ -1,6 +1,7 @@
 # Sourced by the xdotool scripts: a citydrive window under its own Xvfb, the automation socket
 # on fd 3, and the helpers those scripts share. Set `script` (the name messages start with)
-# before sourcing, then call xvfb_session_start PROGRAM. Needs Xvfb and xdotool.
+# before sourcing, and `xvfb_screen` for a screen other than 1280x720x24, then call
+# xvfb_session_start PROGRAM. The window is 1280x720 either way. Needs Xvfb and xdotool.
 #
 #   request JSON           one request; its answer line lands in $answer
 #   wait_showing yes|no P  waits (up to 10 s) until the showing screens do or do not list P
@@ -43,7 +44,7 @@ xvfb_session_start() {  # xvfb_session_start PROGRAM
   local display=
   for n in $(seq 91 140); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${xvfb_screen:-1280x720x24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 50); do
       [ -e "/tmp/.X11-unix/X$n" ] && break
