@@ -1,7 +1,10 @@
 #include "traffic/bezier_curve.h"
 
+#include <string>
+
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
+#include "engine/scene/game_object.h"
 #include "traffic/bezier.h"
 
 namespace traffic {
@@ -17,6 +20,15 @@ bool BezierCurve::HasSegment(int k) const {
     return false;
   }
   return true;
+}
+
+Vec3 BezierCurve::GetPointPos(int i) const {
+  if (i < 0 || i >= int(Points.size())) {
+    engine::log::Error("path '" + Object().Name() + "': no point " + std::to_string(i) + " of " +
+                       std::to_string(Points.size()));
+    return engine::Vec3Zero();
+  }
+  return Points[std::size_t(i)];
 }
 
 bool BezierCurve::IsTeleportPoint(int StartingPoint) const {

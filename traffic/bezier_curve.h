@@ -23,7 +23,8 @@ class BezierCurve final : public engine::Component {
   bool DrawLinkLines = false;
   float OpacityOfHidden = 0.25f;
 
-  engine::Vec3 GetPointPos(int i) const { return Points[std::size_t(i)]; }
+  // Points[i]; an index the list does not hold is logged and answered with zero.
+  engine::Vec3 GetPointPos(int i) const;
   bool IsTeleportPoint(int StartingPoint) const;
   // A segment without its four points is logged and answered with zero.
   engine::Vec3 GetPoint(float t, int StartingPoint, bool InWorldSpace) const;

@@ -1,7 +1,6 @@
 #include "traffic/lane_bezier_handler.h"
 
 #include <algorithm>
-#include <cassert>
 #include <string>
 
 #include "engine/core/log.h"
@@ -27,7 +26,11 @@ ENGINE_REGISTER(LaneBezierHandler, c) {
 void LaneBezierHandler::Awake() { UpdateCachedPoints(); }
 
 Vec3 LaneBezierHandler::GetPoint(int i) const {
-  assert(i >= 0 && i < 4 && "a lane has four cached points: start, two controls, end");
+  if (i < 0 || i >= int(CachedPoints.size())) {
+    engine::log::Error("lane '" + Object().Name() + "': no point " + std::to_string(i) +
+                       ", a lane has points 0 (start) to 3 (end)");
+    return engine::Vec3Zero();
+  }
   return CachedPoints[std::size_t(i)];
 }
 
@@ -112,7 +115,12 @@ void LaneBezierHandler::AddBezierPoint() {
 }
 
 void LaneBezierHandler::RemoveBezierPoint(int PointID) {
-  if (PointID < 0 || PointID >= ControlPointCount()) return;
+  if (PointID < 0 || PointID >= ControlPointCount()) {
+    engine::log::Error("lane '" + Object().Name() + "': no control point " +
+                       std::to_string(PointID) + " to remove, it has " +
+                       std::to_string(ControlPointCount()));
+    return;
+  }
   if (GameObject* point = BezierPoints[std::size_t(PointID)].Get())
     GetScene().DestroyImmediate(*point);
   BezierPoints.erase(BezierPoints.begin() + PointID);

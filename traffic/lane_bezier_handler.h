@@ -39,6 +39,7 @@ class LaneBezierHandler final : public engine::Component {
   // The end point and the control points exist (they are children of this object).
   void Awake() override;
 
+  // Cached point i; an index outside 0 .. 3 is logged and answered with zero.
   engine::Vec3 GetPoint(int i) const;
   // Moves point i (0 start, 1 and 2 control points, 3 end; others nothing), then re-caches.
   void SetPoint(int i, engine::Vec3 NewPos);

@@ -207,6 +207,46 @@ TEST_F(VehicleModelTest, BodyDragFollowsTheDragFactorAsItRelaxes) {
   EXPECT_FLOAT_EQ(handler->Config.Drag, engine::Lerp(3, 1, 0.02f));
 }
 
+TEST_F(VehicleModelTest, ABodyFreeToRollOnlyAboutItsLengthIsHeldLevelThatWay) {
+  const struct {
+    const char* what;
+    engine::Freeze constraints;
+    float rollAfter;
+  } cases[] = {
+      {"only roll frozen", engine::Freeze::RotationZ, 0},
+      {"nothing frozen", engine::Freeze::None, 10},
+      {"more frozen", engine::Freeze::RotationZ | engine::Freeze::RotationX, 10},
+  };
+  Float(0);
+  for (const auto& c : cases) {
+    body->SetConstraints(c.constraints);
+    car->GetTransform().SetLocalEulerAngles({5, 30, 10});
+    Pass();
+    const Vec3 e = car->GetTransform().LocalEulerAngles();
+    EXPECT_NEAR(engine::DeltaAngle(e.z, c.rollAfter), 0, 0.01f) << c.what;
+    EXPECT_NEAR(engine::DeltaAngle(e.x, 5), 0, 0.01f) << c.what;
+    EXPECT_NEAR(engine::DeltaAngle(e.y, 30), 0, 0.01f) << c.what;
+  }
+}
+
+TEST_F(AICarScene, SetupAddsTheCentreOfMassOffsetAndCapturesTheWheelAngles) {
+  MakeCar();
+  const Vec3 before = body->CenterOfMass();
+  handler->Config.CenterOfMass = Vec3(0, -0.3f, 0.2f);
+  wheels[0]->GetTransform().SetLocalEulerAngles({0, 12, 0});
+  wheels[3]->GetTransform().SetLocalEulerAngles({0, -7, 0});
+  handler->Setup(body, record.get(), hazardsOff, hazardsOn);
+  const Vec3 after = body->CenterOfMass();
+  EXPECT_NEAR(glm::distance(after, before + Vec3(0, -0.3f, 0.2f)), 0, 1e-5f);
+  const auto& front = handler->Config.FrontWheelsInitalRotations;
+  const auto& rear = handler->Config.RearWheelsInitialRotations;
+  ASSERT_EQ(front.size(), 2u);
+  ASSERT_EQ(rear.size(), 2u);
+  EXPECT_NEAR(engine::DeltaAngle(front[0].y, 12), 0, 0.01f);
+  EXPECT_NEAR(engine::DeltaAngle(front[1].y, 0), 0, 0.01f);
+  EXPECT_NEAR(engine::DeltaAngle(rear[1].y, -7), 0, 0.01f);
+}
+
 // ----------------------------------------------------------------------------- the sensor
 
 struct SensorCase {

@@ -67,6 +67,9 @@ TEST_F(Path, AMissingSegmentIsLoggedAndAnsweredWithZero) {
     EXPECT_EQ(path->GetDirection(0.5f, segment), engine::QuatIdentity());
   }
   EXPECT_EQ(log.Count("Invalid wanted point, there isn't enough points available!"), 8);
+  for (int point : {7, -1}) EXPECT_EQ(path->GetPointPos(point), Vec3(0)) << point;
+  EXPECT_TRUE(log.Contains("path 'Path': no point 7 of 7"));
+  EXPECT_TRUE(log.Contains("path 'Path': no point -1 of 7"));
 }
 
 }  // namespace

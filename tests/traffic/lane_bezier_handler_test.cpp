@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -79,6 +80,16 @@ TEST_F(Lane, CachesItsFourPointsWhenItWakesAndOnlyAsAStartPointWithAnEnd) {
   curve.EndPoint.Reset();
   curve.UpdateCachedPoints();
   ExpectNear(curve.GetPoint(0), Vec3(1, 2, 3));
+}
+
+TEST_F(Lane, APointOutsideTheFourIsLoggedAndAnsweredWithZero) {
+  LaneBezierHandler& curve = Make(Vec3(1, 2, 3), Vec3(10, 2, 3));
+  engine::CaptureLog log;
+  for (int i : {-1, 4}) {
+    EXPECT_EQ(curve.GetPoint(i), Vec3(0)) << i;
+    EXPECT_TRUE(log.Contains("lane 'Start': no point " + std::to_string(i) +
+                             ", a lane has points 0 (start) to 3 (end)"));
+  }
 }
 
 TEST_F(Lane, SetPointMovesThatPointAndRecaches) {
@@ -212,8 +223,10 @@ TEST_F(Lane, AddingAndRemovingControlPoints) {
   ASSERT_EQ(curve.BezierPoints.size(), 1u);
   EXPECT_EQ(curve.BezierPoints[0].Get(), &second);
   EXPECT_EQ(curve.Object().FindChild("Bezier 0"), nullptr);  // destroyed at once
-  curve.RemoveBezierPoint(5);  // no such point
+  engine::CaptureLog log;
+  curve.RemoveBezierPoint(5);
   EXPECT_EQ(curve.BezierPoints.size(), 1u);
+  EXPECT_TRUE(log.Contains("lane 'Start': no control point 5 to remove, it has 1"));
 }
 
 TEST_F(Lane, SwappingEndsKeepsTheControlPointsWhereTheyAre) {
