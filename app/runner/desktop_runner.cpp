@@ -74,6 +74,7 @@ std::unique_ptr<DesktopRunner> DesktopRunner::Open(Runtime& runtime, const Deskt
   std::unique_ptr<DesktopRunner> runner(new DesktopRunner(runtime, options));
   Parts& p = *runner->parts_;
   engine::WindowOptions windowOptions;
+  windowOptions.title = "City Drive";
   windowOptions.width = options.width;
   windowOptions.height = options.height;
   windowOptions.vsync = options.vsync;
