@@ -280,9 +280,10 @@ void DrawVehicle(Draw vehicle, Painter& p, const ScreenRect& rect, Color backgro
 
 void AddVehicleSprites(engine::ui::SpriteBook& sprites) {
   for (int i = 0; i < int(std::size(kVehicles)); ++i)
-    sprites.Add(VehicleSpriteName(i),
-                [draw = kVehicles[i]](Painter& p, const ScreenRect& rect, Color background,
-                                      float radius) { DrawVehicle(draw, p, rect, background, radius); });
+    sprites.Add(VehicleSpriteName(i), [draw = kVehicles[i]](Painter& p, const ScreenRect& rect,
+                                                            Color background, float radius) {
+      DrawVehicle(draw, p, rect, background, radius);
+    });
 }
 
 }  // namespace content

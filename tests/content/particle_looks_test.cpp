@@ -10,6 +10,8 @@
 namespace engine::testing {
 namespace {
 
+namespace particles = content::particles;
+
 class ParticleLooks : public GraphicsScene {
  protected:
   void Seconds(double seconds) { Frames(int(seconds * 60 + 0.5)); }
@@ -19,10 +21,13 @@ TEST_F(ParticleLooks, EveryPresetPlaysAndTheOneShotsEnd) {
   struct Case {
     const char* name;
     std::function<ParticleSettings()> make;
-  } cases[] = {{"smoke", content::particles::Smoke},         {"fire", content::particles::Fire},
-               {"explosion", content::particles::ExplosionFlash}, {"explosion smoke", content::particles::ExplosionSmoke},
-               {"sparks", content::particles::Sparks},       {"muzzle flash", content::particles::MuzzleFlash},
-               {"bullet hit", content::particles::BulletHit}};
+  } cases[] = {{"smoke", particles::Smoke},
+               {"fire", particles::Fire},
+               {"explosion", particles::ExplosionFlash},
+               {"explosion smoke", particles::ExplosionSmoke},
+               {"sparks", particles::Sparks},
+               {"muzzle flash", particles::MuzzleFlash},
+               {"bullet hit", particles::BulletHit}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ParticleSettings s = c.make();
@@ -43,7 +48,7 @@ TEST_F(ParticleLooks, EveryPresetPlaysAndTheOneShotsEnd) {
 
 TEST_F(ParticleLooks, AnExplosionIsThreeSystemsDrivenTogether) {
   GameObject& blast = scene.CreateObject("Blast");
-  ParticleSystem& fireball = content::particles::AddExplosion(blast);
+  ParticleSystem& fireball = particles::AddExplosion(blast);
   std::vector<ParticleSystem*> systems;
   blast.GetComponentsInChildren(systems);
   EXPECT_EQ(systems.size(), 3u);
