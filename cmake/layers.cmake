@@ -1,12 +1,19 @@
-# citydrive_library(NAME DIRS dir... LINKS target...)
+# citydrive_library(NAME DIRS dir... [EXCLUDE dir...] LINKS target...)
 # A static library made of every .cpp under the given folders (relative to the
-# current source dir). New files are picked up without editing CMake.
+# current source dir), less those under EXCLUDE (a folder that is a library of its own).
+# New files are picked up without editing CMake.
 function(citydrive_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;LINKS" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    # From a normal path: "content/./drawings/x.cpp" would slip past EXCLUDE.
+    get_filename_component(base ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ABSOLUTE)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${base}/*.cpp)
     list(APPEND sources ${found})
+  endforeach()
+  foreach(dir IN LISTS ARG_EXCLUDE)
+    get_filename_component(base ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ABSOLUTE)
+    list(FILTER sources EXCLUDE REGEX "^${base}/")
   endforeach()
   if(NOT sources)
     # A layer with no code yet still gets a target, so the layers above can link it.

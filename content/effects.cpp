@@ -3,12 +3,12 @@
 #include <functional>
 #include <memory>
 
+#include "content/particle_looks.h"
 #include "content/template_shelf.h"
 #include "engine/graphics/material.h"
 #include "engine/graphics/mesh.h"
 #include "engine/graphics/mesh_builder.h"
 #include "engine/graphics/mesh_renderer.h"
-#include "engine/graphics/particle_presets.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/scene/game_object.h"
 #include "missions/self_destroy.h"
@@ -43,14 +43,14 @@ std::shared_ptr<const engine::Material> GlowMaterial(engine::Color color) {
 
 const engine::Template& ExplosionTemplate(engine::GameObject& world) {
   return Shelved(world, kExplosionName, [](engine::GameObject& root) {
-    engine::particles::AddExplosion(root);
+    particles::AddExplosion(root);
     root.AddComponent<missions::SelfDestroy>().TimeToDestroy = kExplosionLifetime;
   });
 }
 
 const engine::Template& BulletHitTemplate(engine::GameObject& world) {
   return Shelved(world, kBulletHitName, [](engine::GameObject& root) {
-    engine::particles::AddBulletHit(root);
+    particles::AddBulletHit(root);
     root.AddComponent<missions::SelfDestroy>().TimeToDestroy = kBulletHitLifetime;
   });
 }

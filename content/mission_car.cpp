@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "content/particle_looks.h"
 #include "content/traffic_vehicles.h"
 #include "engine/core/log.h"
 #include "engine/graphics/mesh_renderer.h"
-#include "engine/graphics/particle_presets.h"
 #include "engine/graphics/particle_system.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
@@ -103,8 +103,8 @@ GameObject& BuildMissionCar(GameObject& missionRoot, const MissionCarOptions& op
   Draw(Child(car, "HazardLights"), look.hazards);  // 3
 
   GameObject& damage = Child(car, "DamageEffect", Vec3(0, look.height * 0.7f, look.length * 0.3f));
-  damage.AddComponent<engine::ParticleSystem>(engine::particles::Smoke());
-  Child(damage, "Fire").AddComponent<engine::ParticleSystem>(engine::particles::Fire());
+  damage.AddComponent<engine::ParticleSystem>(particles::Smoke());
+  Child(damage, "Fire").AddComponent<engine::ParticleSystem>(particles::Fire());
   damage.SetActive(false);  // 4
 
   GameObject& target = Child(car, "AICar Waypoint Target", Vec3(0, 0, 8));  // 5

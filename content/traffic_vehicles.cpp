@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/particle_looks.h"
 #include "content/sounds.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -12,7 +13,6 @@
 #include "engine/graphics/mesh.h"
 #include "engine/graphics/mesh_builder.h"
 #include "engine/graphics/mesh_renderer.h"
-#include "engine/graphics/particle_presets.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
 #include "engine/physics/rigidbody.h"
@@ -372,18 +372,18 @@ TrafficTemplates& AddTrafficVehicles(traffic::TrafficLaneManager& manager, GameO
   }
 
   shelf.sparks = std::make_unique<engine::Template>(EffectTemplate("Sparks", [](GameObject& root) {
-    engine::ParticleSettings s = engine::particles::Sparks();
+    engine::ParticleSettings s = particles::Sparks();
     s.playOnAwake = false;  // the pool plays one where a hit lands
     root.AddComponent<engine::ParticleSystem>(std::move(s));
   }));
   shelf.smoke = std::make_unique<engine::Template>(EffectTemplate("CarSmoke", [](GameObject& root) {
-    root.AddComponent<engine::ParticleSystem>(engine::particles::Smoke());
+    root.AddComponent<engine::ParticleSystem>(particles::Smoke());
   }));
   shelf.fire = std::make_unique<engine::Template>(EffectTemplate("CarFire", [](GameObject& root) {
-    root.AddComponent<engine::ParticleSystem>(engine::particles::Fire());
+    root.AddComponent<engine::ParticleSystem>(particles::Fire());
   }));
   shelf.explosion = std::make_unique<engine::Template>(
-      EffectTemplate("CarExplosion", [](GameObject& root) { engine::particles::AddExplosion(root); }));
+      EffectTemplate("CarExplosion", [](GameObject& root) { particles::AddExplosion(root); }));
   auto burnt = std::make_shared<engine::Material>();
   burnt->name = "Burnt";
   burnt->color = engine::Rgb(0.16f, 0.14f, 0.13f);

@@ -12,6 +12,7 @@
 #include "app/runner/pointer_capture.h"
 #include "app/runner/runtime.h"
 #include "content/controls_menu.h"
+#include "content/drawings/game_drawings.h"
 #include "content/game_config.h"
 #include "engine/audio/audio.h"
 #include "engine/core/format.h"
@@ -73,6 +74,7 @@ std::unique_ptr<DesktopRunner> DesktopRunner::Open(Runtime& runtime, const Deskt
   std::unique_ptr<DesktopRunner> runner(new DesktopRunner(runtime, options));
   Parts& p = *runner->parts_;
   engine::WindowOptions windowOptions;
+  windowOptions.title = "City Drive";
   windowOptions.width = options.width;
   windowOptions.height = options.height;
   windowOptions.vsync = options.vsync;
@@ -83,6 +85,7 @@ std::unique_ptr<DesktopRunner> DesktopRunner::Open(Runtime& runtime, const Deskt
   // stays playable by its UI, so neither failure closes the window.
   p.renderer.Init();
   p.ui.Init(content::DataFolder() / "fonts");
+  content::AddGameDrawings(p.ui);
   // Before the first frame, so the garage never shows the stand-in drawings.
   RenderGaragePictures(runtime.GetScene(), p.renderer, p.ui);
 

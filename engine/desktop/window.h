@@ -16,7 +16,7 @@ struct SDL_Window;
 namespace engine {
 
 struct WindowOptions {
-  std::string title = "City Drive";
+  std::string title;  // the program names its window
   int width = 1280;  // window units
   int height = 720;
   bool vsync = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/check.h"
 #include "engine/scene/object_path.h"
 #include "engine/scene/scene.h"
 
@@ -12,7 +13,7 @@ GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(s
 GameObject::~GameObject() = default;
 
 void GameObject::SetLayer(int layer) {
-  assert(layer >= 0 && layer < 32 && "layers are numbered 0..31");
+  ENGINE_CHECK(layer >= 0 && layer < 32, "layers are numbered 0..31");
   layer_ = layer;
 }
 
@@ -48,13 +49,13 @@ GameObject* GameObject::FindChild(std::string_view name) const {
 }
 
 void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
-  assert(parent != this && (!parent || !parent->IsDescendantOf(*this)) &&
-         "an object cannot become a child of itself or of its own descendant");
+  ENGINE_CHECK(parent != this && (!parent || !parent->IsDescendantOf(*this)),
+               "an object cannot become a child of itself or of its own descendant");
   if (parent == parent_) return;
   auto& fromList = parent_ ? parent_->children_ : scene_->roots_;
   auto it = std::find_if(fromList.begin(), fromList.end(),
                          [this](const auto& p) { return p.get() == this; });
-  assert(it != fromList.end());
+  ENGINE_CHECK(it != fromList.end(), "an object is missing from its parent's children");
   std::unique_ptr<GameObject> self = std::move(*it);
   fromList.erase(it);
 

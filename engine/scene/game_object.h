@@ -3,12 +3,12 @@
 // "Showing" means active with every parent active.
 #pragma once
 
-#include <cassert>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/check.h"
 #include "engine/core/transform.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"
@@ -50,7 +50,7 @@ class GameObject {
   }
   std::size_t ChildCount() const { return children_.size(); }
   GameObject& Child(std::size_t index) const {
-    assert(index < children_.size() && "child index outside the object's children");
+    ENGINE_CHECK(index < children_.size(), "child index outside the object's children");
     return *children_[index];
   }
   GameObject* FindChild(std::string_view name) const;  // direct children only

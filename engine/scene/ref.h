@@ -5,6 +5,8 @@
 #include <memory>
 #include <type_traits>
 
+#include "engine/core/check.h"
+
 namespace engine {
 
 // Each object and component owns one of these; handles watch it.
@@ -24,8 +26,10 @@ class Ref {
 
   T* Get() const { return life_.expired() ? nullptr : target_; }
   explicit operator bool() const { return Get() != nullptr; }
-  T* operator->() const { return Get(); }
-  T& operator*() const { return *Get(); }
+  // Reaching through a handle is a promise that the target exists; code that is not sure asks
+  // Get() or tests the handle first.
+  T* operator->() const { return Target(); }
+  T& operator*() const { return *Target(); }
   void Reset() { *this = Ref(); }
 
   bool operator==(const Ref& other) const { return Get() == other.Get(); }
@@ -34,6 +38,13 @@ class Ref {
   const std::weak_ptr<const char>& LifeWatch() const { return life_; }
 
  private:
+  T* Target() const {
+    T* target = Get();
+    ENGINE_CHECK(target || !target_, "a Ref was dereferenced after its target was destroyed");
+    ENGINE_CHECK(target, "an empty Ref was dereferenced");
+    return target;
+  }
+
   T* target_ = nullptr;
   std::weak_ptr<const char> life_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/scene/object_path.h"
@@ -447,7 +448,7 @@ void Scene::DestroyNow(GameObject& object) {
   }
   auto& list = object.parent_ ? object.parent_->children_ : roots_;
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &object; });
-  assert(it != list.end());
+  ENGINE_CHECK(it != list.end(), "a destroyed object is missing from its parent's children");
   std::unique_ptr<GameObject> owned = std::move(*it);
   list.erase(it);
   owned.reset();

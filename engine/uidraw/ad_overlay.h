@@ -3,6 +3,7 @@
 // desktop's StandInAdSdk.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -21,6 +22,22 @@ struct AdOverlay {
   bool rewardedVideo = false;  // a full-screen video counting down to its reward
   double rewardedSecondsLeft = 0;
   double rewardedSecondsTotal = 0;  // the video's length, for its progress bar; 0 when unknown
+};
+
+// What the stand-in's own adverts say and show. The engine draws their frames, buttons and
+// countdowns; the words and pictures are the game's, set on the UI renderer at start. A text or
+// sprite left empty is not drawn.
+struct HouseAdverts {
+  std::string bannerBadge;  // the banner's badge
+  std::string bannerLine;   // the banner's line beside it
+  std::string title;        // over the full-screen advert's card
+  std::string picture;      // the sprite on the card
+  std::string line;         // under the picture
+  std::string button;       // the card's button
+  std::string closesIn;     // under the card: "{0}" is the whole seconds left
+  std::string videoFrame;   // the sprite the rewarded video plays over
+  std::string rewardIn;     // under the video: "{0}" is the whole seconds left
+  std::string noReward;     // under that: what closing early costs
 };
 
 // Screen pixels per SDK unit: the SDK's units scale with the window height like the UI does,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/format.h"
 #include "engine/uidraw/ad_overlay.h"
 #include "engine/uidraw/painter.h"
 #include "engine/uidraw/sprites.h"
@@ -20,10 +21,23 @@ constexpr Color kNight{0.06f, 0.08f, 0.13f, 1};
 
 float UiScale(Vec2 screen) { return std::max(screen.y, 1.0f) / kReferenceHeight; }
 
-std::string Seconds(double left) { return std::to_string(int(std::ceil(std::max(left, 0.0)))); }
+// A countdown line: the pattern's "{0}" is the whole seconds left, rounded up.
+std::string Countdown(const std::string& pattern, double left) {
+  if (pattern.empty()) return {};
+  return FormatComposite(pattern, {std::ceil(std::max(left, 0.0))});
+}
+
+// What the overlay draws with, for one frame.
+struct Kit {
+  Painter& p;
+  Fonts& fonts;
+  const SpriteBook& sprites;
+  const HouseAdverts& words;
+};
 
 void Label(Painter& p, Fonts& fonts, const std::string& text, const ScreenRect& r, float px,
            Color color, bool bold = false, TextAlign align = TextAlign::Center) {
+  if (text.empty()) return;
   TextStyle shadow{
       px, bold, align, {0, 0, 0, 0.5f * color.a}, {0, std::max(1.0f, std::round(px * 0.05f))}};
   DrawText(p, fonts, text, r, shadow);
@@ -42,21 +56,25 @@ void CloseButton(Painter& p, Vec2 screen) {
 }
 
 // A house banner: the stand-in's own advert where a network's would be.
-void Banner(Painter& p, Fonts& fonts, const ScreenRect& r) {
+void Banner(const Kit& k, const ScreenRect& r) {
+  Painter& p = k.p;
   const float radius = std::min(r.height * 0.18f, 10.0f);
   p.RoundRect(r, radius, {0.16f, 0.26f, 0.5f, 1}, {0.09f, 0.13f, 0.29f, 1});
   p.RoundRect(r, radius, kGold, kGold, std::max(1.0f, r.height * 0.04f));
   const float pad = r.height * 0.18f;
   const ScreenRect badge{r.x + pad, r.y + pad, r.height - 2 * pad, r.height - 2 * pad};
   p.RoundRect(badge, badge.height * 0.2f, kGold);
-  DrawText(p, fonts, "AD", badge, {badge.height * 0.42f, true, TextAlign::Center, kNight});
+  DrawText(p, k.fonts, k.words.bannerBadge, badge,
+           {badge.height * 0.42f, true, TextAlign::Center, kNight});
   const ScreenRect text{badge.x + badge.width + pad, r.y,
                         r.x + r.width - badge.x - badge.width - 2 * pad, r.height};
-  DrawText(p, fonts, "Play more of our games!", text,
+  DrawText(p, k.fonts, k.words.bannerLine, text,
            {std::min(r.height * 0.34f, text.width * 0.07f), true, TextAlign::Left, kInk});
 }
 
-void Interstitial(Painter& p, Fonts& fonts, const AdOverlay& overlay, Vec2 screen) {
+void Interstitial(const Kit& k, const AdOverlay& overlay, Vec2 screen) {
+  Painter& p = k.p;
+  Fonts& fonts = k.fonts;
   const float s = UiScale(screen);
   p.RoundRect({0, 0, screen.x, screen.y}, 0, {0.1f, 0.12f, 0.24f, 1}, {0.04f, 0.05f, 0.1f, 1});
   const float cardW = std::min(screen.x - 40 * s, 760 * s), cardH = 500 * s;
@@ -64,29 +82,31 @@ void Interstitial(Painter& p, Fonts& fonts, const AdOverlay& overlay, Vec2 scree
   p.RoundRect({card.x, card.y + 6 * s, card.width, card.height}, 18 * s, {0, 0, 0, 0.45f},
               {0, 0, 0, 0.45f}, 0, 16 * s);
   p.RoundRect(card, 18 * s, {0.17f, 0.2f, 0.3f, 1}, {0.12f, 0.15f, 0.22f, 1});
-  Label(p, fonts, "HOUSE ADVERT", {card.x, card.y + 24 * s, card.width, 60 * s}, 44 * s, kGold,
+  Label(p, fonts, k.words.title, {card.x, card.y + 24 * s, card.width, 60 * s}, 44 * s, kGold,
         true);
-  DrawSprite(p, "vehicle_10",
-             {card.x + card.width / 2 - 200 * s, card.y + 100 * s, 400 * s, 200 * s},
-             {0.27f, 0.33f, 0.44f, 1}, 14 * s);
-  Label(p, fonts, "Race through the city in our next game!",
+  k.sprites.Draw(p, k.words.picture,
+                 {card.x + card.width / 2 - 200 * s, card.y + 100 * s, 400 * s, 200 * s},
+                 {0.27f, 0.33f, 0.44f, 1}, 14 * s);
+  Label(p, fonts, k.words.line,
         {card.x, card.y + 320 * s, card.width, 44 * s}, 26 * s, kInk);
   const ScreenRect button{card.x + card.width / 2 - 150 * s, card.y + 385 * s, 300 * s, 70 * s};
   p.RoundRect(button, 14 * s, {0.3f, 0.82f, 0.46f, 1}, {0.2f, 0.66f, 0.35f, 1});
-  Label(p, fonts, "PLAY NOW", button, 28 * s, kInk, true);
-  Label(p, fonts, "Closes in " + Seconds(overlay.interstitialSecondsLeft) + " s",
+  Label(p, fonts, k.words.button, button, 28 * s, kInk, true);
+  Label(p, fonts, Countdown(k.words.closesIn, overlay.interstitialSecondsLeft),
         {0, screen.y - 56 * s, screen.x, 40 * s}, 22 * s, kDimInk);
   CloseButton(p, screen);
 }
 
-void RewardedVideo(Painter& p, Fonts& fonts, const AdOverlay& overlay, Vec2 screen) {
+void RewardedVideo(const Kit& k, const AdOverlay& overlay, Vec2 screen) {
+  Painter& p = k.p;
+  Fonts& fonts = k.fonts;
   const float s = UiScale(screen);
   p.RoundRect({0, 0, screen.x, screen.y}, 0, {0, 0, 0, 1});
   // The "video": a 16:9 frame with a play mark and the time bar.
   const float frameW = std::min(screen.x - 60 * s, 900 * s), frameH = frameW * 9 / 16;
   const ScreenRect frame{(screen.x - frameW) / 2, (screen.y - frameH) / 2 - 20 * s, frameW, frameH};
   p.RoundRect(frame, 10 * s, {0.2f, 0.24f, 0.36f, 1}, {0.08f, 0.1f, 0.16f, 1});
-  DrawSprite(p, "skyline", frame, {0.13f, 0.16f, 0.26f, 1}, 0);
+  k.sprites.Draw(p, k.words.videoFrame, frame, {0.13f, 0.16f, 0.26f, 1}, 0);
   const Vec2 c{frame.x + frame.width / 2, frame.y + frame.height / 2};
   p.Circle(c, 60 * s, {0, 0, 0, 0.45f});
   p.Circle(c, 60 * s, {1, 1, 1, 0.8f}, 4 * s);
@@ -101,9 +121,9 @@ void RewardedVideo(Painter& p, Fonts& fonts, const AdOverlay& overlay, Vec2 scre
     p.RoundRect(bar, bar.height / 2, kGold);
     p.ClearFill();
   }
-  Label(p, fonts, "REWARD IN " + Seconds(overlay.rewardedSecondsLeft) + " s",
+  Label(p, fonts, Countdown(k.words.rewardIn, overlay.rewardedSecondsLeft),
         {0, frame.y + frame.height + 18 * s, screen.x, 56 * s}, 40 * s, kGold, true);
-  Label(p, fonts, "Closing the video now gives no reward",
+  Label(p, fonts, k.words.noReward,
         {0, frame.y + frame.height + 76 * s, screen.x, 34 * s}, 20 * s, kDimInk);
   CloseButton(p, screen);
 }
@@ -119,12 +139,14 @@ ScreenRect AdCloseButtonRect(Vec2 screenSize) {
   return {screenSize.x - margin - size, margin, size, size};
 }
 
-void DrawAdverts(Painter& painter, Fonts& fonts, const AdOverlay& overlay, Vec2 screenSize) {
+void DrawAdverts(Painter& painter, Fonts& fonts, const SpriteBook& sprites,
+                 const HouseAdverts& words, const AdOverlay& overlay, Vec2 screenSize) {
+  const Kit kit{painter, fonts, sprites, words};
   const float unit = AdUnitScale(screenSize);
   for (const AdOverlay::Banner& b : overlay.banners)
-    Banner(painter, fonts, {b.x * unit, b.y * unit, b.width * unit, b.height * unit});
-  if (overlay.interstitial) Interstitial(painter, fonts, overlay, screenSize);
-  if (overlay.rewardedVideo) RewardedVideo(painter, fonts, overlay, screenSize);
+    Banner(kit, {b.x * unit, b.y * unit, b.width * unit, b.height * unit});
+  if (overlay.interstitial) Interstitial(kit, overlay, screenSize);
+  if (overlay.rewardedVideo) RewardedVideo(kit, overlay, screenSize);
 }
 
 namespace {

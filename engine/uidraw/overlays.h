@@ -12,9 +12,12 @@ namespace engine::ui {
 
 class Painter;
 struct Fonts;
+class SpriteBook;
 struct AdOverlay;
+struct HouseAdverts;
 
-void DrawAdverts(Painter& painter, Fonts& fonts, const AdOverlay& overlay, Vec2 screenSize);
+void DrawAdverts(Painter& painter, Fonts& fonts, const SpriteBook& sprites,
+                 const HouseAdverts& words, const AdOverlay& overlay, Vec2 screenSize);
 void DrawStats(Painter& painter, Fonts& fonts, const std::vector<std::string>& lines,
                Vec2 screenSize);
 // Where DrawStats puts its box.

@@ -1,7 +1,9 @@
-// Shared by the sprite drawings: a drawing box inside a sprite's rectangle in which shapes are
-// placed in units of the box height, y up, so a drawing keeps its proportions in any rectangle.
+// Shared by the sprite drawings, the engine's and those the game adds: a drawing box inside a
+// sprite's rectangle in which shapes are placed in units of the box height, y up, so a drawing
+// keeps its proportions in any rectangle.
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -38,19 +40,9 @@ inline void Poly(Painter& p, const Box& b, std::initializer_list<Vec2> uv, Color
   p.Polygon(b.Points(uv), c);
 }
 
-// A wheel seen from the side: tyre, rim and hub.
-inline void Wheel(Painter& p, const Box& b, float u, float v, float r, Color rim) {
-  p.Circle(b.P(u, v), b.L(r), {0.07f, 0.08f, 0.09f, 1});
-  p.Circle(b.P(u, v), b.L(r * 0.55f), rim);
-  p.Circle(b.P(u, v), b.L(r * 0.2f), {0.2f, 0.22f, 0.25f, 1});
-}
-
-// The backdrop of a vehicle's picture: its background colour lit from above.
+// The backdrop of a picture that fills its sprite: its background colour lit from above.
 inline void Stage(Painter& p, const ScreenRect& r, Color background, float radius) {
   p.RoundRect(r, radius, Scaled(background, 1.25f), Scaled(background, 0.85f));
 }
-
-// vehicle_<index>: a side view of that vehicle of the garage, facing right.
-void Vehicle(Painter& p, const ScreenRect& rect, int index, Color background, float radius);
 
 }  // namespace engine::ui::sprite

@@ -1,9 +1,13 @@
-// The UI's named sprites, drawn from simple shapes instead of pictures. Icons ("car", "bike",
-// "walker", "star", "heart", "tick", "joystick") take the image's colour as their tint. Pictures
-// that fill their rectangle ("vehicle_0".."vehicle_11", the "lock" overlay, the "skyline"
-// backdrop) use it as their background and bring their own colours.
+// The UI's named sprites, drawn from simple shapes instead of pictures. The engine's own icons
+// ("car", "bike", "walker", "star", "heart", "tick", "joystick", "target") take the image's colour
+// as their tint; the "lock" overlay shades its rectangle with it. The game adds its own drawings
+// by name (its vehicles, its backdrops), which bring their own colours and use the image's as
+// their background.
 #pragma once
 
+#include <functional>
+#include <map>
+#include <string>
 #include <string_view>
 
 #include "engine/ui/layout.h"
@@ -13,11 +17,23 @@ namespace engine::ui {
 
 class Painter;
 
-// False when there is no sprite of that name (the caller draws a flat colour instead).
-// `radius` rounds the background of the pictures that have one.
-bool DrawSprite(Painter& painter, std::string_view name, const ScreenRect& rect, Color tint,
-                float radius);
+// Draws a sprite into its rectangle: `tint` is the image's colour, `radius` rounds the
+// background of a drawing that has one.
+using SpriteDrawing =
+    std::function<void(Painter& painter, const ScreenRect& rect, Color tint, float radius)>;
 
-bool IsKnownSprite(std::string_view name);
+class SpriteBook {
+ public:
+  // From now on `name` draws this way, in place of any drawing of that name (an engine icon
+  // too); an empty drawing takes an added one away.
+  void Add(std::string name, SpriteDrawing draw);
+  bool Knows(std::string_view name) const;
+  // False when there is no sprite of that name (the caller draws a flat colour instead).
+  bool Draw(Painter& painter, std::string_view name, const ScreenRect& rect, Color tint,
+            float radius) const;
+
+ private:
+  std::map<std::string, SpriteDrawing, std::less<>> added_;
+};
 
 }  // namespace engine::ui

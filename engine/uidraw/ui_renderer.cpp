@@ -113,6 +113,8 @@ struct UiRenderer::Impl {
   Fonts fonts;
   std::unordered_map<const Texture*, CachedTexture> textures;
   std::unordered_map<std::string, SpritePicture> pictures;
+  SpriteBook sprites;
+  HouseAdverts houseAdverts;
 
   // The state of one frame.
   Vec2 screen{0, 0};
@@ -200,7 +202,7 @@ struct UiRenderer::Impl {
       const Color tint = isFace ? FaceColor(color, look) : color;
       if (auto it = pictures.find(image.sprite); it != pictures.end())
         return DrawPicture(it->second, r, tint, Radius(r, scale));
-      if (DrawSprite(painter, image.sprite, r, tint, Radius(r, scale))) return;
+      if (sprites.Draw(painter, image.sprite, r, tint, Radius(r, scale))) return;
     }
     if (isFace) return DrawButtonFace(r, scale, color, look);
     if (IsBackdrop(o, r)) return painter.RoundRect(r, 0, color);
@@ -337,11 +339,15 @@ void UiRenderer::SetSpritePicture(const std::string& sprite, const Texture& pict
   entry.aspect = float(picture.width) / float(picture.height);
 }
 
+SpriteBook& UiRenderer::Sprites() { return impl_->sprites; }
+
+void UiRenderer::SetHouseAdverts(HouseAdverts words) { impl_->houseAdverts = std::move(words); }
+
 void UiRenderer::DrawAdOverlay(const AdOverlay& overlay, Vec2 screenSize) {
   Impl& m = *impl_;
   if (!m.painter.Ready() || screenSize.x < 1 || screenSize.y < 1) return;
   m.painter.Begin(screenSize);
-  DrawAdverts(m.painter, m.fonts, overlay, screenSize);
+  DrawAdverts(m.painter, m.fonts, m.sprites, m.houseAdverts, overlay, screenSize);
   m.painter.End();
 }
 

@@ -19,6 +19,8 @@ struct Texture;
 namespace engine::ui {
 
 struct AdOverlay;
+struct HouseAdverts;
+class SpriteBook;
 
 class UiRenderer {
  public:
@@ -41,6 +43,12 @@ class UiRenderer {
   // instead of its shapes: over the sprite's backdrop, as large as fits with its aspect kept.
   // The picture is uploaded here; an empty one gives the shapes back.
   void SetSpritePicture(const std::string& sprite, const Texture& picture);
+
+  // The drawings sprites are drawn with: the engine's icons and what the game adds at start.
+  SpriteBook& Sprites();
+
+  // What the advert stand-in's own adverts say and show (see ad_overlay.h); nothing until set.
+  void SetHouseAdverts(HouseAdverts words);
 
   // The advert stand-in's state, drawn on top of the UI (see ad_overlay.h).
   void DrawAdOverlay(const AdOverlay& overlay, Vec2 screenSize);

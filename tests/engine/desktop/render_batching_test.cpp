@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "engine/graphics/particle_presets.h"
+#include "content/particle_looks.h"
 #include "engine/graphics/particle_system.h"
 #include "tests/engine/desktop/render_fixture.h"
 #include "tests/engine/graphics/graphics_fixture.h"
@@ -54,7 +54,7 @@ TEST_F(RenderTest, VisibilityReactionsFollowTheView) {
 TEST_F(RenderTest, ParticlesAreDrawnAsGlowingPuffs) {
   GameObject& fire = scene.CreateObject("Fire");
   fire.GetTransform().SetPosition(Vec3(0, 0, 6));
-  ParticleSettings settings = particles::Fire();
+  ParticleSettings settings = content::particles::Fire();
   settings.shapeAngle = 0;
   settings.shapeRadius = 0;
   settings.startSpeed = 0;
@@ -70,7 +70,7 @@ TEST_F(RenderTest, ParticlesAreDrawnAsGlowingPuffs) {
 
   GameObject& smoke = scene.CreateObject("Smoke");
   smoke.GetTransform().SetPosition(Vec3(0, 0, 8));
-  ParticleSettings grey = particles::Smoke();
+  ParticleSettings grey = content::particles::Smoke();
   grey.playOnAwake = false;
   smoke.AddComponent<ParticleSystem>(grey).Emit(10);
   Draw();

@@ -1,5 +1,6 @@
 // The real game's main menu, drawn: the picture is not blank, the cash label's text is where
 // the layout says, and a pointer reaches the buttons drawn there.
+#include "content/drawings/game_drawings.h"
 #include "content/ui_builder.h"
 #include "engine/ui/layout.h"
 #include "tests/game/game_fixture.h"
@@ -28,6 +29,7 @@ TEST_F(UiDrawMenu, TheMainMenuIsDrawnWithItsCashLabelWhereTheLayoutPutsIt) {
     SCOPED_TRACE(size.y);
     UiDrawContext context(int(size.x), int(size.y));
     UIDRAW_REQUIRE_CONTEXT(context);
+    content::AddGameDrawings(context.Renderer());
     const Picture menu = context.Draw(*scene);
 
     // Not blank: the backdrop covers the screen and there is plenty drawn on it.

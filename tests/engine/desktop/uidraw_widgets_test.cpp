@@ -190,31 +190,63 @@ TEST_F(UiDraw, HiddenObjectsAndDisabledGraphicsAreNotDrawn) {
   EXPECT_EQ(p.CountOther(Rect(disabled.Object()), kClearRgba), 0);
 }
 
-TEST_F(UiDraw, EverySpriteDrawsInsideItsRectAndUnknownOnesAreFlat) {
+TEST_F(UiDraw, EveryEngineSpriteDrawsInsideItsRectAndUnknownOnesAreFlat) {
   UIDRAW_REQUIRE_CONTEXT(context);
-  std::vector<std::string> names = {"car",   "bike", "walker",   "lock",   "star",
-                                    "heart", "tick", "joystick", "skyline"};
-  for (int i = 0; i < 12; ++i) names.push_back("vehicle_" + std::to_string(i));
+  const std::vector<std::string> names = {"car",  "bike", "walker",   "lock",  "star",
+                                          "heart", "tick", "joystick", "target"};
   ui::Image& image = Box("Picture", {0, 0}, {240, 140}, {0.9f, 0.9f, 0.9f, 1});
   const ScreenRect r = Rect(image.Object());
   const ScreenRect around{r.x - 8, r.y - 8, r.width + 16, r.height + 16};
+  const ui::SpriteBook& sprites = context.Renderer().Sprites();
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    EXPECT_TRUE(ui::IsKnownSprite(name));
+    EXPECT_TRUE(sprites.Knows(name));
     image.sprite = name;
     const Picture p = Draw();
     EXPECT_GT(p.CountOther(r, kClearRgba), int(r.width * r.height * 0.05f));
     EXPECT_EQ(p.CountOther(around, kClearRgba) - p.CountOther(r, kClearRgba), 0) << "spills out";
   }
-  // Unknown names (and vehicles the garage does not have) fall back to the flat colour.
-  for (const char* name : {"no such sprite", "vehicle_12", "vehicle_", "vehicle_x"}) {
+  // The game's drawings are not the engine's: until they are added their names draw flat.
+  for (const char* name : {"no such sprite", "vehicle_0", "skyline"}) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(ui::IsKnownSprite(name));
+    EXPECT_FALSE(sprites.Knows(name));
     image.sprite = name;
     EXPECT_EQ(Draw().CountNear({r.x + 20, r.y + 20, r.width - 40, r.height - 40},
                                {230, 230, 230, 255}, 3),
               int((r.width - 40) * (r.height - 40)));
   }
+}
+
+TEST_F(UiDraw, AnAddedDrawingIsDrawnByItsNameWithTheImagesColourAndCanBeTakenAway) {
+  UIDRAW_REQUIRE_CONTEXT(context);
+  ui::Image& image = Box("Picture", {0, 0}, {240, 140}, {0.9f, 0.1f, 0.1f, 1}, "stripe");
+  const ScreenRect r = Rect(image.Object());
+  ui::SpriteBook& sprites = context.Renderer().Sprites();
+  ScreenRect given{};
+  sprites.Add("stripe", [&](ui::Painter& p, const ScreenRect& rect, ui::Color tint, float) {
+    given = rect;
+    p.RoundRect({rect.x, rect.y, rect.width / 2, rect.height}, 0, tint);
+  });
+  // An added drawing also takes the place of an engine icon of its name.
+  sprites.Add("star", [](ui::Painter& p, const ScreenRect& rect, ui::Color, float) {
+    p.RoundRect(rect, 0, {0, 1, 0, 1});
+  });
+  ASSERT_TRUE(sprites.Knows("stripe"));
+  Picture p = Draw();
+  EXPECT_EQ(given.x, r.x);
+  EXPECT_EQ(given.width, r.width);
+  const ScreenRect left{r.x + 4, r.y + 4, r.width / 2 - 8, r.height - 8};
+  const ScreenRect right{r.x + r.width / 2 + 4, r.y + 4, r.width / 2 - 8, r.height - 8};
+  EXPECT_EQ(p.CountNear(left, {230, 26, 26, 255}, 3), int(left.width * left.height));
+  EXPECT_EQ(p.CountOther(right, kClearRgba), 0);
+  image.sprite = "star";
+  EXPECT_EQ(Draw().CountNear(left, {0, 255, 0, 255}, 3), int(left.width * left.height));
+
+  sprites.Add("stripe", nullptr);
+  EXPECT_FALSE(sprites.Knows("stripe"));
+  image.sprite = "stripe";
+  EXPECT_EQ(Draw().CountNear(right, {230, 26, 26, 255}, 3), int(right.width * right.height))
+      << "flat again";
 }
 
 TEST_F(UiDraw, ARawImageShowsItsTextureAndANewTextureReplacesIt) {

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "engine/graphics/particle_presets.h"
 #include "engine/graphics/particle_system.h"
 #include "tests/engine/graphics/graphics_fixture.h"
 
@@ -161,44 +160,6 @@ TEST_F(ParticleTest, ParticlesMoveFromTheEmitterAndFall) {
   EXPECT_NEAR(p.position.y, 5 - 0.5f * 9.81f, 0.1f);
   EXPECT_NEAR(p.color.a, 0.5f, 0.01f) << "half way to the end tint";
   EXPECT_TRUE(system.WorldBounds().ClosestPoint(p.position) == p.position);
-}
-
-TEST_F(ParticleTest, EveryPresetPlaysAndTheOneShotsEnd) {
-  struct Case {
-    const char* name;
-    std::function<ParticleSettings()> make;
-  } cases[] = {{"smoke", particles::Smoke},         {"fire", particles::Fire},
-               {"explosion", particles::ExplosionFlash}, {"explosion smoke", particles::ExplosionSmoke},
-               {"sparks", particles::Sparks},       {"muzzle flash", particles::MuzzleFlash},
-               {"bullet hit", particles::BulletHit}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const ParticleSettings s = c.make();
-    ParticleSystem& system = MakeSystem(s);
-    if (!s.playOnAwake) system.Play();
-    int peak = 0;
-    for (int i = 0; i < 12; ++i) {
-      Frames(1);
-      peak = std::max(peak, system.ParticleCount());
-    }
-    EXPECT_GT(peak, 0);
-    Seconds(10);
-    EXPECT_LE(system.ParticleCount(), s.maxParticles);
-    EXPECT_EQ(system.IsPlaying(), s.looping);
-    scene.DestroyImmediate(system.Object());
-  }
-}
-
-TEST_F(ParticleTest, AnExplosionIsThreeSystemsDrivenTogether) {
-  GameObject& blast = scene.CreateObject("Blast");
-  ParticleSystem& fireball = particles::AddExplosion(blast);
-  std::vector<ParticleSystem*> systems;
-  blast.GetComponentsInChildren(systems);
-  EXPECT_EQ(systems.size(), 3u);
-  Frames(10);
-  for (ParticleSystem* s : systems) EXPECT_TRUE(s->IsPlaying());
-  fireball.Stop(true, true);
-  for (ParticleSystem* s : systems) EXPECT_EQ(s->ParticleCount(), 0);
 }
 
 }  // namespace

@@ -148,6 +148,34 @@ TEST_F(LifecycleTest, WeakReferencesReadAsMissingOnceTheTargetIsGone) {
   }
 }
 
+// Reaching through a handle whose target is gone is a fault of the code, not a null to carry on
+// with: it stops the program with the handle's place, in every build type.
+TEST_F(LifecycleTest, ReachingThroughAStaleOrEmptyReferenceAbortsWithWhy) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GameObject& o = scene.CreateObject("Target");
+  Ref<Recorder> component(&o.AddComponent<Recorder>(&j, "t"));
+  ObjectRef object(&o);
+  scene.DestroyImmediate(o);
+  ASSERT_FALSE(object);
+  const char* stale = "check failed at engine/scene/ref.h:[0-9]+: a Ref was dereferenced after "
+                      "its target was destroyed";
+  // The scene fixture keeps the log off stderr; the death shows what the log says.
+  EXPECT_DEATH((log::SetStderrEnabled(true), (void)object->Name()), stale);
+  EXPECT_DEATH((log::SetStderrEnabled(true), (void)(*component).Object()), stale);
+  EXPECT_DEATH((log::SetStderrEnabled(true), (void)ObjectRef()->Name()),
+               "check failed at engine/scene/ref.h:[0-9]+: an empty Ref was dereferenced");
+}
+
+TEST_F(LifecycleTest, AChildIndexPastTheChildrenAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GameObject& parent = scene.CreateObject("Parent");
+  scene.CreateObject("Only", &parent);
+  EXPECT_EQ(parent.Child(0).Name(), "Only");
+  EXPECT_DEATH((log::SetStderrEnabled(true), (void)parent.Child(1)),
+               "check failed at engine/scene/game_object.h:[0-9]+: child index outside the "
+               "object's children");
+}
+
 TEST_F(LifecycleTest, DelayedDestroyCountsGameTime) {
   GameObject& smoke = scene.CreateObject("Smoke");
   ObjectRef ref(&smoke);

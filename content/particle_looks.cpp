@@ -1,10 +1,14 @@
-#include "engine/graphics/particle_presets.h"
+#include "content/particle_looks.h"
 
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
 
-namespace engine::particles {
+namespace content::particles {
 namespace {
+
+using engine::ParticleBlend;
+using engine::Rgb;
+using engine::Scene;
 
 ParticleSettings OneShot(float duration) {
   ParticleSettings s;
@@ -155,4 +159,4 @@ ParticleSystem& AddBulletHit(GameObject& object) {
   return dust;
 }
 
-}  // namespace engine::particles
+}  // namespace content::particles

@@ -1,11 +1,25 @@
 // Side views of the twelve garage vehicles, drawn in a box 2.2 units long and 1 unit high with
-// the nose at the right. Vehicles 3, 7 and 11 are motorbikes.
+// the nose at the right. Vehicles 3, 7 and 11 are motorbikes. The garage shows them until the
+// pictures rendered from the vehicles' models take their place; the house advert shows one.
 #include <cmath>
+#include <iterator>
 
+#include "content/drawings/game_drawings.h"
+#include "content/vehicle_pictures.h"
+#include "engine/uidraw/painter.h"
 #include "engine/uidraw/sprite_kit.h"
+#include "engine/uidraw/sprites.h"
 
-namespace engine::ui::sprite {
+namespace content {
 namespace {
+
+using engine::ui::Color;
+using engine::ui::Painter;
+using engine::ui::ScreenRect;
+using engine::ui::Scaled;
+using engine::ui::sprite::Box;
+using engine::ui::sprite::Poly;
+using engine::Vec2;
 
 constexpr Color kGlass{0.55f, 0.74f, 0.88f, 1};
 constexpr Color kDarkGlass{0.16f, 0.22f, 0.3f, 1};
@@ -15,6 +29,13 @@ constexpr Color kHeadlight{1, 0.95f, 0.7f, 1};
 constexpr Color kTaillight{0.9f, 0.12f, 0.1f, 1};
 constexpr Color kWhite{0.95f, 0.95f, 0.93f, 1};
 constexpr Color kBlack{0.08f, 0.08f, 0.1f, 1};
+
+// A wheel seen from the side: tyre, rim and hub.
+void Wheel(Painter& p, const Box& b, float u, float v, float r, Color rim) {
+  p.Circle(b.P(u, v), b.L(r), {0.07f, 0.08f, 0.09f, 1});
+  p.Circle(b.P(u, v), b.L(r * 0.55f), rim);
+  p.Circle(b.P(u, v), b.L(r * 0.2f), {0.2f, 0.22f, 0.25f, 1});
+}
 
 // The parts most cars share: a body with a darker sill, a cabin with two side windows, lights
 // and two wheels.
@@ -242,19 +263,27 @@ void Chopper(Painter& p, const Box& b) {
   p.Circle(b.P(1.6f, 0.7f), b.L(0.05f), kHeadlight);
 }
 
-}  // namespace
+using Draw = void (*)(Painter&, const Box&);
+constexpr Draw kVehicles[] = {Hatchback, Taxi,     Pickup, StreetBike, Muscle, Patrol,
+                              Van,       DirtBike, Coupe,  OffRoader,  Racer,  Chopper};
 
-void Vehicle(Painter& p, const ScreenRect& rect, int index, Color background, float radius) {
-  // A little stage: the background lit from above, a shadow on the floor under the wheels.
-  Stage(p, rect, background, radius);
-  const Box b = Fit(rect, 2.2f, 0.07f);
+// A little stage: the background lit from above, a shadow on the floor under the wheels.
+void DrawVehicle(Draw vehicle, Painter& p, const ScreenRect& rect, Color background, float radius) {
+  engine::ui::sprite::Stage(p, rect, background, radius);
+  const Box b = engine::ui::sprite::Fit(rect, 2.2f, 0.07f);
   p.RoundRect(b.R(0.1f, -0.04f, 2.1f, 0.06f), b.L(0.05f), {0, 0, 0, 0.35f}, {0, 0, 0, 0.35f}, 0,
               b.L(0.06f));
-  using Draw = void (*)(Painter&, const Box&);
-  static constexpr Draw kVehicles[] = {Hatchback, Taxi,     Pickup, StreetBike, Muscle, Patrol,
-                                       Van,       DirtBike, Coupe,  OffRoader,  Racer,  Chopper};
-  constexpr int count = int(std::size(kVehicles));
-  kVehicles[((index % count) + count) % count](p, b);
+  vehicle(p, b);
 }
 
-}  // namespace engine::ui::sprite
+}  // namespace
+
+void AddVehicleSprites(engine::ui::SpriteBook& sprites) {
+  for (int i = 0; i < int(std::size(kVehicles)); ++i)
+    sprites.Add(VehicleSpriteName(i), [draw = kVehicles[i]](Painter& p, const ScreenRect& rect,
+                                                            Color background, float radius) {
+      DrawVehicle(draw, p, rect, background, radius);
+    });
+}
+
+}  // namespace content

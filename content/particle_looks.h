@@ -1,7 +1,10 @@
-// The game's particle looks, ready to put on an emitter. Looping ones play until stopped;
+// The game's particle looks, ready to put on an engine emitter. Looping ones play until stopped;
 // one-shots play once when their object shows (or on Play) and end by themselves.
 //
 //   scene.CreateObject("Fire", car).AddComponent<engine::ParticleSystem>(particles::Fire());
+//
+// In content, not the engine: the engine plays any settings; these are how this game's smoke,
+// fire and explosions look.
 #pragma once
 
 #include "engine/graphics/particle_system.h"
@@ -10,7 +13,11 @@ namespace engine {
 class GameObject;
 }
 
-namespace engine::particles {
+namespace content::particles {
+
+using engine::GameObject;
+using engine::ParticleSettings;
+using engine::ParticleSystem;
 
 ParticleSettings Smoke();           // looping grey column rising and spreading
 ParticleSettings Fire();            // looping flames, additive
@@ -26,4 +33,4 @@ ParticleSystem& AddExplosion(GameObject& object);
 // Dust and sparks on `object` and a child; returns the dust.
 ParticleSystem& AddBulletHit(GameObject& object);
 
-}  // namespace engine::particles
+}  // namespace content::particles
