@@ -91,6 +91,15 @@ GameConfig LoadGameConfig(const std::filesystem::path& file) {
   Read(promo, "rotatedScreens", c.promoRotatedScreens, "promo");
   const auto& city = root.contains("city") ? root["city"] : empty;
   Read(city, "seed", c.citySeed, "city");
+  int blocks = c.cityBlocks;
+  Read(city, "blocksPerSide", blocks, "city");
+  if (city::IsValidBlocksPerSide(blocks))
+    c.cityBlocks = blocks;
+  else
+    engine::log::Error("config: city.blocksPerSide " + std::to_string(blocks) + " is outside " +
+                       std::to_string(city::kMinBlocksPerSide) + ".." +
+                       std::to_string(city::kMaxBlocksPerSide) + "; keeping the default " +
+                       std::to_string(c.cityBlocks));
   return c;
 }
 

@@ -1,12 +1,14 @@
-// Configuration of this build: store links, advertising ids and the city's seed. Read from data/game.json;
-// missing or malformed entries keep the built-in defaults (the vendor's test ids), with a log
-// line.
+// Configuration of this build: store links, advertising ids and the city's seed and size. Read
+// from data/game.json; missing or malformed entries keep the built-in defaults (the vendor's test
+// ids), with a log line.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "content/city/city_plan.h"
 
 namespace content {
 
@@ -39,8 +41,9 @@ struct GameConfig {
   std::vector<int> promoIncludedScreens;
   std::vector<int> promoRotatedScreens;
 
-  // The generated city: the same seed gives the same city on every run.
+  // The generated city: the same seed and size give the same city on every run.
   std::uint32_t citySeed = 1;
+  int cityBlocks = city::kDefaultBlocksPerSide;  // blocks along each side of the town
 };
 
 // The environment variable that names the folder of shipped data files in place of the usual one.

@@ -548,7 +548,7 @@ void AssembleGameScene(engine::Scene& scene, const GameConfig& config) {
   GameObject& spawn = scene.CreateObject("SpawnPoint", &world);
   GameObject& birds = scene.CreateObject("PositionForBird", &world);
   GameObject& traffic = scene.CreateObject("TransformForTraffic", &world);
-  const city::CityPlan& city = BuildWorld(world, mainCamera, config.citySeed);
+  const city::CityPlan& city = BuildWorld(world, mainCamera, config.citySeed, config.cityBlocks);
   spawn.GetTransform().SetPosition(city.spawn.position);
   spawn.GetTransform().SetEulerAngles(engine::Vec3(0, city.spawn.heading, 0));
   birds.GetTransform().SetPosition(BirdsGoal(city));

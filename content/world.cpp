@@ -146,7 +146,7 @@ std::shared_ptr<const traffic::NavigationMesh> CityNavigationMesh(
 
 
 const city::CityPlan& BuildWorld(GameObject& world, GameObject& mainCamera,
-                                 std::uint32_t citySeed) {
+                                 std::uint32_t citySeed, int blocksPerSide) {
   engine::Scene& scene = world.GetScene();
   AddGameCamera(mainCamera);
 
@@ -159,7 +159,7 @@ const city::CityPlan& BuildWorld(GameObject& world, GameObject& mainCamera,
   settings.fogStart = 160;
   settings.fogEnd = 900;
 
-  const city::CityPlan& plan = city::BuildCity(world, city::MakeCityPlan(citySeed));
+  const city::CityPlan& plan = city::BuildCity(world, city::MakeCityPlan(citySeed, blocksPerSide));
   traffic::TrafficLaneManager& traffic = city::BuildLaneNetwork(world, plan);
   SetUpTraffic(traffic, scene.CreateObject("TrafficTemplates", &world));
   const engine::AppServices* app = scene.GetServices().app;

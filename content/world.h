@@ -1,5 +1,5 @@
 // The world the rides take place in: the cameras' view settings, the sun, the fog and the city
-// generated from the configured seed (content/city/).
+// generated from the configured seed and size (content/city/).
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "content/city/city_plan.h"
 #include "packages/minimap.h"
 
 namespace engine {
@@ -19,14 +20,13 @@ class NavigationMesh;
 }
 
 namespace content {
-namespace city {
-struct CityPlan;
-}
 
-// Fills `world` (the scene's "World" object) with the city of `citySeed`, gives `mainCamera` its
-// camera settings and start pose, and returns the plan, which lives on the world object.
+// Fills `world` (the scene's "World" object) with the city of `citySeed` and `blocksPerSide`
+// (city_plan.h), gives `mainCamera` its camera settings and start pose, and returns the plan,
+// which lives on the world object.
 const city::CityPlan& BuildWorld(engine::GameObject& world, engine::GameObject& mainCamera,
-                                 std::uint32_t citySeed);
+                                 std::uint32_t citySeed,
+                                 int blocksPerSide = city::kDefaultBlocksPerSide);
 
 // The plan the scene's "World" was built from; null before BuildWorld.
 const city::CityPlan* CityPlanOf(const engine::Scene& scene);

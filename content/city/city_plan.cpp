@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
 
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 
 namespace content::city {
@@ -13,9 +15,10 @@ using engine::Vec3;
 
 namespace {
 
-// The ring road's lines; the grid between them is drawn from the seed.
-constexpr float kWestX = -40, kEastX = 1180;
-constexpr float kSouthZ = -80, kNorthZ = 1080;
+// The ring road's north and east lines; the ring's other two lie kBlockX and kBlockZ per block
+// west and south of them (the default town: 1220 x 1160 m), the grid between is drawn.
+constexpr float kEastX = 1180, kNorthZ = 1080;
+constexpr float kBlockX = 152.5f, kBlockZ = 145;
 constexpr float kMinSpacing = 125, kMaxSpacing = 175;
 constexpr float kRemoveChance = 0.2f;  // of each inner road, for larger blocks and T-junctions
 constexpr float kParkChance = 0.15f;
@@ -27,6 +30,7 @@ constexpr float kGrassY = kGroundY - 0.1f;
 Vec3 RightOf(Vec3 heading) { return Vec3(heading.z, 0, -heading.x); }
 float HeadingDegrees(Vec3 d) { return glm::degrees(std::atan2(d.x, d.z)); }
 
+// Lines from first to last, kMinSpacing to kMaxSpacing apart (the last gap up to their sum).
 std::vector<float> GridLines(engine::Random& random, float first, float last) {
   std::vector<float> lines{first};
   for (;;) {
@@ -205,14 +209,24 @@ Vec3 Lane::DirectionAt(float t) const {
   return length > 1e-6f ? d / length : Vec3(0, 0, 1);
 }
 
-CityPlan MakeCityPlan(std::uint32_t seed) {
+CityPlan MakeCityPlan(std::uint32_t seed, int blocksPerSide) {
+  if (!IsValidBlocksPerSide(blocksPerSide)) {
+    engine::log::Error("city: " + std::to_string(blocksPerSide) + " blocks per side is outside " +
+                       std::to_string(kMinBlocksPerSide) + ".." +
+                       std::to_string(kMaxBlocksPerSide) + "; making the default " +
+                       std::to_string(kDefaultBlocksPerSide));
+    blocksPerSide = kDefaultBlocksPerSide;
+  }
   engine::Random random(seed);
   CityPlan plan;
   plan.seed = seed;
+  plan.blocksPerSide = blocksPerSide;
+  const float westX = kEastX - kBlockX * float(blocksPerSide);
+  const float southZ = kNorthZ - kBlockZ * float(blocksPerSide);
 
   Grid grid;
-  grid.xs = GridLines(random, kWestX, kEastX);
-  grid.zs = GridLines(random, kSouthZ, kNorthZ);
+  grid.xs = GridLines(random, westX, kEastX);
+  grid.zs = GridLines(random, southZ, kNorthZ);
   const int nx = grid.Nx(), nz = grid.Nz();
   for (int j = 0; j < nz; ++j)
     for (int i = 0; i < nx; ++i) {
@@ -286,7 +300,7 @@ CityPlan MakeCityPlan(std::uint32_t seed) {
       plan.blocks.push_back(block);
     }
 
-  const Vec2 centre((kWestX + kEastX) * 0.5f, (kSouthZ + kNorthZ) * 0.5f);
+  const Vec2 centre((westX + kEastX) * 0.5f, (southZ + kNorthZ) * 0.5f);
   const auto& types = BuildingTypes();
   for (const Block& block : plan.blocks) {
     const Area inner{block.area.min + Vec2(kPavementWidth + kSetback),
@@ -348,7 +362,7 @@ CityPlan MakeCityPlan(std::uint32_t seed) {
 
   // The ground, the coast and the sea: the ring road's north side runs along the shore with a
   // promenade between it and the water.
-  plan.land = {Vec2(kWestX - 260, kSouthZ - 260), Vec2(kEastX + 320, kCoastZ)};
+  plan.land = {Vec2(westX - 260, southZ - 260), Vec2(kEastX + 320, kCoastZ)};
   plan.coast = {Vec2(plan.land.min.x, kCoastZ), Vec2(plan.land.max.x, kCoastZ)};
   plan.sea = {Vec2(plan.land.min.x - 300, kCoastZ), Vec2(plan.land.max.x + 300, kCoastZ + 700)};
   const Area promenade{Vec2(plan.land.min.x, kNorthZ + half), Vec2(plan.land.max.x, kCoastZ)};
@@ -440,7 +454,7 @@ CityPlan MakeCityPlan(std::uint32_t seed) {
   }
 
   // Woods on the land round the town, clear of the ring road's verges.
-  const Area town{Vec2(kWestX - half - 6, kSouthZ - half - 6), Vec2(kEastX + half + 6, kCoastZ)};
+  const Area town{Vec2(westX - half - 6, southZ - half - 6), Vec2(kEastX + half + 6, kCoastZ)};
   for (int k = 0; k < 420; ++k) {
     const Vec2 p(random.Range(plan.land.min.x + 5, plan.land.max.x - 5),
                  random.Range(plan.land.min.y + 5, kNorthZ - half - 4));

@@ -29,8 +29,18 @@ constexpr float kPavementWidth = 3;
 constexpr float kBayLength = 26;      // the spawn bay, along its lane
 constexpr float kBayBehind = 6;       // of it behind the spawn point
 constexpr int kMaxRespawnPoints = 6;
-// The coast runs east-west along this z; the land lies south of it, the sea north.
+// The coast runs east-west along this z; the land lies south of it, the sea north. The town's
+// north-east corner stays put whatever its size, so the coast and the sea off it do too.
 constexpr float kCoastZ = 1120;
+// The town's size: the ring road spans blocksPerSide blocks of about 150 m each way (the default:
+// 1220 x 1160 m). The streets between are drawn from the seed, 125 to 175 m apart with the last
+// gap up to 300 m, so a side holds about that many blocks (seed 1's default town: 8 by 7).
+constexpr int kDefaultBlocksPerSide = 8;
+constexpr int kMinBlocksPerSide = 3;
+constexpr int kMaxBlocksPerSide = 40;
+constexpr bool IsValidBlocksPerSide(int blocks) {
+  return blocks >= kMinBlocksPerSide && blocks <= kMaxBlocksPerSide;
+}
 
 // A lane that continues another: its road's index in CityPlan::roads and its index there.
 struct LaneLink {
@@ -127,6 +137,7 @@ struct RoadPoint {
 
 struct CityPlan {
   std::uint32_t seed = 0;
+  int blocksPerSide = kDefaultBlocksPerSide;
   std::vector<Node> nodes;
   // Ordinary roads first (0 .. ordinaryRoads - 1), then one intersection road per node.
   std::vector<Road> roads;
@@ -149,6 +160,7 @@ struct CityPlan {
   const Lane& LaneAt(LaneLink link) const { return roads[link.road].lanes[link.lane]; }
 };
 
-CityPlan MakeCityPlan(std::uint32_t seed);
+// A size outside kMinBlocksPerSide..kMaxBlocksPerSide is logged and the default size made.
+CityPlan MakeCityPlan(std::uint32_t seed, int blocksPerSide = kDefaultBlocksPerSide);
 
 }  // namespace content::city

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <queue>
+#include <string>
 #include <vector>
 
 #include "content/city/city_plan.h"
+#include "engine/core/log.h"
 
 namespace content::city {
 namespace {
@@ -17,6 +19,16 @@ using engine::Vec2;
 using engine::Vec3;
 
 constexpr std::uint32_t kSeeds[] = {1, 2, 7, 42, 20240, 0xdeadbeef};
+
+// The default town of every seed above, the smallest town and a large one.
+struct CitySize {
+  std::uint32_t seed;
+  int blocks;
+};
+constexpr CitySize kSizes[] = {{1, kDefaultBlocksPerSide}, {2, kDefaultBlocksPerSide},
+                               {7, kDefaultBlocksPerSide}, {42, kDefaultBlocksPerSide},
+                               {20240, kDefaultBlocksPerSide}, {0xdeadbeef, kDefaultBlocksPerSide},
+                               {5, kMinBlocksPerSide}, {9, 30}, {11, 30}};
 
 bool SameLane(const Lane& a, const Lane& b) {
   return a.start == b.start && a.end == b.end && a.controls == b.controls && a.next == b.next &&
@@ -123,9 +135,59 @@ TEST(CityPlan, IsAboutOneAndAHalfKilometresOfTownWithAVarietyOfBlocks) {
   }
 }
 
+TEST(CityPlan, SpansAboutAsManyBlocksAlongEachSideAsAsked) {
+  for (const auto& [seed, blocks] : kSizes) {
+    const CityPlan plan = MakeCityPlan(seed, blocks);
+    EXPECT_EQ(plan.blocksPerSide, blocks);
+    std::vector<float> xs, zs;
+    for (const Node& n : plan.nodes) {
+      xs.push_back(n.position.x);
+      zs.push_back(n.position.z);
+    }
+    for (std::vector<float>* lines : {&xs, &zs}) {
+      std::sort(lines->begin(), lines->end());
+      lines->erase(std::unique(lines->begin(), lines->end()), lines->end());
+      // Blocks of 125 to 175 m, the last up to 300 m, across a span of about 150 m a block.
+      const int drawn = int(lines->size()) - 1;
+      EXPECT_GE(drawn, blocks - 2) << "seed " << seed;
+      EXPECT_LE(drawn, blocks + 1) << "seed " << seed;
+      for (std::size_t k = 1; k < lines->size(); ++k) {
+        EXPECT_GE((*lines)[k] - (*lines)[k - 1], 125) << "a block fits, seed " << seed;
+        EXPECT_LE((*lines)[k] - (*lines)[k - 1], 300) << "seed " << seed;
+      }
+    }
+    EXPECT_EQ(plan.nodes.size(), xs.size() * zs.size()) << "a full grid";
+    // The town grows away from the coast: its north-east corner stays on the shore.
+    EXPECT_EQ(xs.back(), 1180) << seed;
+    EXPECT_EQ(zs.back(), 1080) << seed;
+    EXPECT_NEAR(xs.back() - xs.front(), 152.5f * float(blocks), 1) << seed;
+    EXPECT_NEAR(zs.back() - zs.front(), 145.0f * float(blocks), 1) << seed;
+    EXPECT_LT(plan.land.min.x, xs.front());
+    EXPECT_LT(plan.land.min.y, zs.front());
+    EXPECT_GE(plan.buildings.size(), std::size_t(4 * blocks * blocks)) << seed;
+    EXPECT_GE(plan.respawnPoints.size(), 1u) << seed;
+    EXPECT_TRUE(plan.spawnBay.Contains(Vec2(plan.spawn.position.x, plan.spawn.position.z)));
+  }
+}
+
+TEST(CityPlan, ASizeOutOfRangeIsRefusedAndTheDefaultTownMade) {
+  engine::log::SetStderrEnabled(false);
+  for (int blocks : {0, -3, 1, kMaxBlocksPerSide + 1, 1 << 30}) {
+    engine::CaptureLog log;
+    const CityPlan plan = MakeCityPlan(3, blocks);
+    EXPECT_EQ(plan.blocksPerSide, kDefaultBlocksPerSide) << blocks;
+    EXPECT_TRUE(SamePlan(plan, MakeCityPlan(3))) << blocks;
+    EXPECT_EQ(log.Count("city: " + std::to_string(blocks) + " blocks per side is outside 3..40; "
+                        "making the default 8"),
+              1)
+        << blocks;
+  }
+  engine::log::SetStderrEnabled(true);
+}
+
 TEST(CityPlan, EveryLaneReachesEveryOtherAlongTheLinks) {
-  for (std::uint32_t seed : kSeeds) {
-    const CityPlan plan = MakeCityPlan(seed);
+  for (const auto& [seed, blocks] : kSizes) {
+    const CityPlan plan = MakeCityPlan(seed, blocks);
     const std::size_t lanes = AllLanes(plan).size();
     EXPECT_EQ(Reachable(plan, {0, 0}, false), lanes) << "forwards, seed " << seed;
     EXPECT_EQ(Reachable(plan, {0, 0}, true), lanes) << "backwards, seed " << seed;
@@ -133,8 +195,8 @@ TEST(CityPlan, EveryLaneReachesEveryOtherAlongTheLinks) {
 }
 
 TEST(CityPlan, OrdinaryRoadsHaveTwoStraightLanesEachWayDrivenOnTheRight) {
-  for (std::uint32_t seed : kSeeds) {
-    const CityPlan plan = MakeCityPlan(seed);
+  for (const auto& [seed, blocks] : kSizes) {
+    const CityPlan plan = MakeCityPlan(seed, blocks);
     ASSERT_GT(plan.ordinaryRoads, 0);
     for (int r = 0; r < plan.ordinaryRoads; ++r) {
       const Road& road = plan.roads[r];
@@ -160,8 +222,8 @@ TEST(CityPlan, OrdinaryRoadsHaveTwoStraightLanesEachWayDrivenOnTheRight) {
 }
 
 TEST(CityPlan, ALaneEndsWhereEveryLaneThatContinuesItStarts) {
-  for (std::uint32_t seed : kSeeds) {
-    const CityPlan plan = MakeCityPlan(seed);
+  for (const auto& [seed, blocks] : kSizes) {
+    const CityPlan plan = MakeCityPlan(seed, blocks);
     for (const LaneLink& link : AllLanes(plan)) {
       const Lane& lane = plan.LaneAt(link);
       EXPECT_FALSE(lane.next.empty()) << "dead end at road " << link.road << " lane " << link.lane;

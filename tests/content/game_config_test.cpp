@@ -1,4 +1,5 @@
-// The city's seed is read from the configuration file; a missing or wrong entry keeps seed 1.
+// The city's seed and size are read from the configuration file; a missing or wrong entry keeps
+// seed 1 and the default size, and a size out of range says so in the log.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,24 +14,54 @@
 namespace content {
 namespace {
 
-TEST(GameConfig, TheCitySeedComesFromTheFileOrStaysAtOne) {
+TEST(GameConfig, TheCitySeedAndSizeComeFromTheFileOrStayAtTheDefaults) {
   engine::log::SetStderrEnabled(false);
   struct Case {
     std::string json;
     std::uint32_t seed;
+    int blocks;
+    std::string logged;  // the one error line expected, if any
   };
-  const Case cases[] = {{R"({"city": {"seed": 77}})", 77},
-                        {R"({"store": {}})", 1},
-                        {R"({"city": {"seed": "many"}})", 1},
-                        {R"({"city": 5})", 1}};
+  const int standard = city::kDefaultBlocksPerSide;
+  const Case cases[] = {
+      {R"({"city": {"seed": 77}})", 77, standard, ""},
+      {R"({"store": {}})", 1, standard, ""},
+      {R"({"city": {"seed": "many"}})", 1, standard,
+       "config: city.seed has the wrong type; keeping the default"},
+      {R"({"city": 5})", 1, standard, ""},
+      {R"({"city": {"seed": 3, "blocksPerSide": 30}})", 3, 30, ""},
+      {R"({"city": {"blocksPerSide": 3}})", 1, 3, ""},
+      {R"({"city": {"blocksPerSide": 2}})", 1, standard,
+       "config: city.blocksPerSide 2 is outside 3..40; keeping the default 8"},
+      {R"({"city": {"blocksPerSide": 0}})", 1, standard,
+       "config: city.blocksPerSide 0 is outside 3..40; keeping the default 8"},
+      {R"({"city": {"blocksPerSide": -4}})", 1, standard,
+       "config: city.blocksPerSide -4 is outside 3..40; keeping the default 8"},
+      {R"({"city": {"blocksPerSide": 41}})", 1, standard,
+       "config: city.blocksPerSide 41 is outside 3..40; keeping the default 8"},
+      {R"({"city": {"blocksPerSide": "huge"}})", 1, standard,
+       "config: city.blocksPerSide has the wrong type; keeping the default"},
+  };
   const auto file = std::filesystem::temp_directory_path() /
                     ("citydrive-config-" + std::to_string(std::random_device{}()) + ".json");
   for (const Case& c : cases) {
     std::ofstream(file) << c.json;
-    EXPECT_EQ(LoadGameConfig(file).citySeed, c.seed) << c.json;
+    engine::CaptureLog log;
+    const GameConfig config = LoadGameConfig(file);
+    EXPECT_EQ(config.citySeed, c.seed) << c.json;
+    EXPECT_EQ(config.cityBlocks, c.blocks) << c.json;
+    const std::vector<engine::LogLine> lines = log.Lines();
+    if (c.logged.empty()) {
+      EXPECT_TRUE(lines.empty()) << c.json << ": " << lines.front().text;
+    } else {
+      ASSERT_EQ(lines.size(), 1u) << c.json;
+      EXPECT_EQ(lines[0].text, c.logged) << c.json;
+    }
   }
   std::filesystem::remove(file);
-  EXPECT_EQ(LoadGameConfig(DataFolder() / "game.json").citySeed, 1u) << "the shipped city";
+  const GameConfig shipped = LoadGameConfig(DataFolder() / "game.json");
+  EXPECT_EQ(shipped.citySeed, 1u) << "the shipped city";
+  EXPECT_EQ(shipped.cityBlocks, standard) << "the shipped city";
   engine::log::SetStderrEnabled(true);
 }
 

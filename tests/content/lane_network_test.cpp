@@ -109,6 +109,15 @@ TEST_F(LaneNetwork, EveryPlanLaneBecomesABakedLaneOfMapZeroInThePlansOrder) {
   EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
 }
 
+TEST_F(LaneNetwork, ALargeTownPassesTheSameChecks) {
+  const CityPlan plan = MakeCityPlan(9, 30);
+  traffic::TrafficLaneManager& manager = Build(plan);
+  ASSERT_EQ(manager.TrafficData.size(), 1u);
+  EXPECT_EQ(manager.TrafficData[0].RoadCount, int(plan.roads.size()));
+  EXPECT_TRUE(traffic::CheckTrafficMap(manager.TrafficData[0]).empty());
+  EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
+}
+
 // Whether two flat polylines cross away from their ends (lanes that merge into one end point,
 // or fan out from one start, touch there without crossing).
 bool Cross(const std::vector<Vec2>& a, const std::vector<Vec2>& b) {
