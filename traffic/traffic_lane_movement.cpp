@@ -27,6 +27,17 @@ constexpr float kRefusedExitWaitMode3 = 1.0f;
 constexpr float kHornCooldownMin = 1.0f, kHornCooldownMax = 5.0f;
 constexpr float kHornPitchMin = 0.9f, kHornPitchMax = 1.1f;
 
+// An off-lane vehicle back on its slot: intact, and moved by the manager again.
+void PutBackOnLane(VehicleTrafficData& vehicle) {
+  vehicle.IsOnRoad = true;
+  vehicle.IsAllowedOffRoadMovement = false;
+  ResetCarHandlerVehicle(vehicle.CarHandler.Get());
+  if (engine::Rigidbody* body = vehicle.VehicleBody.Get()) {
+    body->SetKinematic(true);
+    body->SetUseGravity(false);
+  }
+}
+
 }  // namespace
 
 void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaTime) {
@@ -43,25 +54,25 @@ void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaT
       if (slot.CalculationMode <= 2) CarHandlerTrafficUpdate(vehicle.CarHandler.Get());
 
       // A vehicle knocked off its lane drives as a physical car; it is put back on its slot
-      // once every monitored transform is far from it.
+      // once every monitored transform is far from it, or once it has given up driving back
+      // and neither it nor its slot is in the main camera's view.
       if (!vehicle.IsOnRoad) {
+        const engine::GameObject* obj = vehicle.VehicleObj.Get();
+        const engine::Vec3 at = obj ? obj->GetTransform().Position() : vehicle.LastTargetPosition;
         if (slot.TimeUntilNextDistanceCheck > 0) {
           slot.TimeUntilNextDistanceCheck -= DeltaTime;
         } else {
-          const engine::GameObject* obj = vehicle.VehicleObj.Get();
-          const engine::Vec3 at = obj ? obj->GetTransform().Position()
-                                      : vehicle.LastTargetPosition;
           const float next = UpdateAICalculationMode(slot, lane, at);
-          if (slot.CalculationMode < 3) {
+          if (slot.CalculationMode < 3)
             slot.TimeUntilNextDistanceCheck = next;
-          } else {
-            vehicle.IsOnRoad = true;
-            vehicle.IsAllowedOffRoadMovement = false;
-            ResetCarHandlerVehicle(vehicle.CarHandler.Get());
-            if (engine::Rigidbody* body = vehicle.VehicleBody.Get()) {
-              body->SetKinematic(true);
-              body->SetUseGravity(false);
-            }
+          else
+            PutBackOnLane(vehicle);
+        }
+        if (!vehicle.IsOnRoad && HasCarHandlerGivenUp(vehicle.CarHandler.Get())) {
+          const int layer = obj ? obj->Layer() : 0;
+          if (HiddenFromMainCamera(at, layer) &&
+              HiddenFromMainCamera(vehicle.LastTargetPosition, layer)) {
+            PutBackOnLane(vehicle);
           }
         }
         // Its place waits where it left the lane: the way back stays short (a car chasing a

@@ -1,6 +1,7 @@
 // The city's traffic in the real game, seen through the "traffic" command: a car knocked out of
-// its lane near the player drives back and rejoins within a minute, and a wreck stays where it
-// burnt while the player is near.
+// its lane near the player is back in it within a minute (driven back, or, stuck, put back out of
+// the camera's view), and a wreck stays where it burnt while the player is near, whatever runs
+// into it.
 #include <cmath>
 #include <string>
 
@@ -12,13 +13,8 @@ namespace {
 
 class TrafficScenario : public Scenario {
  protected:
-  // These stories follow one car, so the streets are left thin: far cars park underground
-  // instead of coming back near the player, and no passing car joins in (a car caught up in a
-  // second knock, or a car running into the wreck, is another story).
   void StartRide() {
     Frames(1);
-    if (auto* manager = traffic::TrafficLaneManager::Instance.Get())
-      manager->TrafficActionWhenFar = traffic::ActionWhenFar::MoveInactiveUnderground;
     Call("Play", {0});
     Step(3);
   }
@@ -73,7 +69,17 @@ TEST_F(TrafficScenario, TheCommandCountsTheVehiclesByCalculationMode) {
   EXPECT_EQ(near["list"][0]["id"], first["id"]);
 }
 
-TEST_F(TrafficScenario, AKnockedCarLeavesItsLaneAndRejoinsWithinAMinute) {
+// The stories of one car in the game's busy streets, on several runs of the game's randomness:
+// other cars pass, queue behind it, run into it.
+class TrafficStoryScenario : public TrafficScenario,
+                             public ::testing::WithParamInterface<std::uint32_t> {
+ protected:
+  void Configure(app::RuntimeOptions& options) override { options.seed = GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Seeds, TrafficStoryScenario, ::testing::Values(1u, 2u, 3u, 4u));
+
+TEST_P(TrafficStoryScenario, AKnockedCarLeavesItsLaneAndRejoinsWithinAMinute) {
   StartRide();
   const json car = NearCar();
   ASSERT_FALSE(car.is_null()) << "a car near the player";
@@ -89,11 +95,11 @@ TEST_F(TrafficScenario, AKnockedCarLeavesItsLaneAndRejoinsWithinAMinute) {
     now = ById(Traffic(), id);
   }
   EXPECT_TRUE(now["onLane"].get<bool>()) << "still off its lane after a minute";
-  EXPECT_LT(now["mode"].get<int>(), 3) << "back by itself, not by the far reset";
+  EXPECT_LT(now["mode"].get<int>(), 3) << "back near the player, not by the far reset";
   EXPECT_EQ(now["damage"], "intact");
 }
 
-TEST_F(TrafficScenario, AWreckDoesNotMoveWhileThePlayerIsNear) {
+TEST_P(TrafficStoryScenario, AWreckDoesNotMoveWhileThePlayerIsNear) {
   StartRide();
   const json car = NearCar();
   ASSERT_FALSE(car.is_null());

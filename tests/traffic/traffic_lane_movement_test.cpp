@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/graphics/camera.h"
 #include "tests/traffic/movement_fixture.h"
 
 namespace traffic::testing {
@@ -305,6 +306,41 @@ TEST_F(Movement, AVehicleKnockedOffItsLaneIsPutBackOnceFarAndItsPlaceWaitsForIt)
       EXPECT_EQ(Find(id).slot->VehicleProgress > 0.5f, c.placeMoves) << c.what;
     }
   }
+}
+
+TEST_F(Movement, ACarThatGaveUpDrivingBackIsPutOnItsLaneOnlyOutOfTheMainCamerasView) {
+  manager->TrafficActionWhenHit = ActionWhenHit::SmartAIDynamicallyRejoin;
+  const int id = Put(4, 0, 0.5f, 0.0f);  // standing at (0, 0, 370), heading north
+  VehicleTrafficData& car = manager->GetCarData()[std::size_t(id)];
+  const Vec3 at(0, 0, 370);
+  player->GetTransform().SetPosition(at + Vec3(5, 0, 0));
+  GameObject& eye = scene.CreateObject("Camera");
+  eye.SetTag("MainCamera");
+  eye.GetTransform().SetPosition(at + Vec3(0, 3, -20));
+  eye.AddComponent<engine::Camera>();
+  // Brought up from underground next to the player; a new car ignores hits for a moment.
+  for (int i = 0; i < 50; ++i) scene.RunFrame(kStep);
+  ASSERT_LT(Find(id).slot->CalculationMode, 3);
+  car.CarHandler->DebugBringOffRoad();
+  ASSERT_FALSE(car.IsOnRoad);
+  // Wedged beside the road, 8 m from its place in the lane.
+  car.VehicleBody->GetTransform().SetPosition(at + Vec3(8, 0, 0));
+  car.VehicleBody->SetConstraints(engine::Freeze::All);
+  car.VehicleBody->SetVelocity(Vec3(0));
+  double t = 0;
+  while (!car.CarHandler->HasGivenUpDriveBack() && t < 30) {
+    scene.RunFrame(kStep);
+    t += kStep;
+  }
+  ASSERT_TRUE(car.CarHandler->HasGivenUpDriveBack());
+  for (int i = 0; i < 50; ++i) scene.RunFrame(kStep);
+  EXPECT_FALSE(car.IsOnRoad) << "in view it stays where it is";
+  eye.GetTransform().SetEulerAngles(Vec3(0, 180, 0));  // the camera looks away
+  scene.RunFrame(kStep);
+  EXPECT_TRUE(car.IsOnRoad);
+  EXPECT_TRUE(car.VehicleBody->IsKinematic());
+  EXPECT_FALSE(car.CarHandler->HasGivenUpDriveBack());
+  ExpectRecordsConsistent();
 }
 
 TEST_F(Movement, FarVehiclesAreSortedByTheStraightLineFromTheirLaneStartToItsEnd) {
