@@ -222,6 +222,12 @@ class TrafficLaneManager final : public engine::Component {
   // CanJoinLane accepts, an ordinary lane has nobody at its very start (joined in this pass),
   // and an intersection lane's own ordinary exits would accept too, so nobody waits inside one.
   bool ExitAccepts(const AIVehicleLaneData& slot, const JointLaneData& exit) const;
+  // Whether a monitored transform sounds its vehicle's horn a little behind `progress` of the
+  // lane: in the lane, facing its way.
+  bool SirenBehind(const TrafficLaneData& lane, float progress) const;
+  // Makes way for a siren: the slot moves to the road's next lower lane when that one runs the
+  // same way and takes it beside and behind its place, and the vehicle blends across.
+  bool ChangeLaneForSiren(TrafficRoadData& road, int laneId, int slotIndex);
   // Whether this alignment of a vehicle in `mode` casts a ground ray, by the frame's budget.
   bool WantsGroundRay(const VehicleTrafficData& vehicle, int mode, float DeltaTime,
                       bool ForceRaycast) const;

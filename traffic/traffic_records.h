@@ -54,7 +54,7 @@ enum class UpdateModes : std::int32_t {
 enum class BlockageType : std::int32_t {
   Player = 0,       // the player, or a queue whose front vehicle the player holds up
   AI = 1,           // another traffic vehicle
-  PlayerSiren = 2,  // reserved: no check produces it
+  PlayerSiren = 2,  // the player's vehicle sounds its horn right behind, in the same lane
   None = 3,         // the road ahead is free
 };
 

@@ -69,6 +69,70 @@ TEST_F(TrafficScenario, TheCommandCountsTheVehiclesByCalculationMode) {
   EXPECT_EQ(near["list"][0]["id"], first["id"]);
 }
 
+TEST_F(TrafficScenario, HoldingTheHornBehindACarMakesItChangeToTheNeighbourLane) {
+  StartRide();
+  Call("EnterExitPlayer");
+  Step(1.1);
+  const json players = Send({{"cmd", "find"}, {"tag", "Player"}})["paths"];
+  ASSERT_EQ(players.size(), 1u);
+  const std::string playerCar = players[0];
+  traffic::TrafficLaneManager* manager = traffic::TrafficLaneManager::Instance.Get();
+  ASSERT_NE(manager, nullptr);
+
+  // A car in the kerb lane of a road (lanes 1 and 3 have an inner lane beside them running the
+  // same way) with that inner lane free beside and behind it.
+  const auto freeBeside = [&](const json& all, const json& car) {
+    for (const json& other : all["list"])
+      if (other["road"] == car["road"] && other["lane"] == car["lane"].get<int>() - 1 &&
+          Distance(other["position"], car["position"]) < 30)
+        return false;
+    return true;
+  };
+  bool changed = false;
+  for (int attempt = 0; attempt < 20 && !changed; ++attempt) {
+    const json all = Traffic();
+    json car = nullptr;
+    for (const json& v : all["list"]) {
+      const int lane = v["lane"];
+      if (v["onLane"] && (lane == 1 || lane == 3) && v["speed"].get<float>() > 5 &&
+          v["progress"].get<float>() > 0.3f && v["progress"].get<float>() < 0.7f &&
+          !v["changingLane"].get<bool>() && freeBeside(all, v)) {
+        car = v;
+        break;
+      }
+    }
+    if (car.is_null()) {
+      Step(2);
+      continue;
+    }
+    // The player's car drives up behind it: 8 m back in its lane, facing its way.
+    const traffic::TrafficLaneData& lane = manager->ActiveMapData()
+                                               ->RoadData[car["road"].get<std::size_t>()]
+                                               .Lanes[car["lane"].get<std::size_t>()];
+    const float back = car["progress"].get<float>() - 8 / lane.Bezier->GetLength(10, false);
+    const engine::Vec3 at = lane.Bezier->GetPosition(back, true);
+    const engine::Vec3 way = lane.Bezier->GetDirection(back) * engine::Vec3Forward();
+    const float yaw = glm::degrees(std::atan2(way.x, way.z));
+    Send({{"cmd", "place"}, {"path", playerCar}, {"position", {at.x, at.y + 0.5f, at.z}},
+          {"rotation", {0, yaw < 0 ? yaw + 360 : yaw, 0}}});
+    Send({{"cmd", "key"}, {"key", "H"}, {"action", "down"}});
+    Frames(3);
+    Send({{"cmd", "key"}, {"key", "H"}, {"action", "up"}});
+    const json now = ById(Traffic(), car["id"]);
+    if (now["lane"] == car["lane"].get<int>() - 1) {
+      changed = true;
+      EXPECT_TRUE(now["changingLane"].get<bool>()) << "it blends across";
+      EXPECT_GT(now["laneChangeOffset"].get<float>(), 2) << "still about a lane's width to go";
+      Step(2);
+      const json later = ById(Traffic(), car["id"]);
+      EXPECT_FALSE(later["changingLane"].get<bool>()) << "done within two seconds";
+      EXPECT_EQ(later["road"], car["road"]);
+    }
+    Step(1);
+  }
+  EXPECT_TRUE(changed) << "no car gave way to the horn";
+}
+
 // The stories of one car in the game's busy streets, on several runs of the game's randomness:
 // other cars pass, queue behind it, run into it.
 class TrafficStoryScenario : public TrafficScenario,
