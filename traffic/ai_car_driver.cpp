@@ -57,6 +57,7 @@ constexpr float kReverseThrottle = -0.2f;
 // up axis points less than this far upwards lies on its side or roof.
 constexpr float kProgressStep = 1;
 constexpr float kTippedUp = 0.3f;
+constexpr float kRightingLift = 0.5f;  // metres: the wheels come down clear of the ground
 
 }  // namespace
 
@@ -296,8 +297,23 @@ void AICarHandler::WatchDriveBack() {
     TimeWithoutProgress += dt;
   }
   TimeTipped = body->GetTransform().Up().y < kTippedUp ? TimeTipped + dt : 0.0f;
-  if (TimeWithoutProgress >= kNoProgressSeconds || TimeTipped >= kTippedSeconds)
-    DriveBackGivenUp = true;
+  if (TimeTipped >= kTippedSeconds) PutBackOnWheels();
+  if (TimeWithoutProgress >= kNoProgressSeconds) DriveBackGivenUp = true;
+}
+
+void AICarHandler::PutBackOnWheels() {
+  engine::Rigidbody* body = SelfBody.Get();
+  if (!body) return;
+  engine::Transform& t = GetTransform();
+  engine::Vec3 way = t.Forward();
+  way.y = 0;
+  if (!(glm::length(way) > kTippedUp)) way = glm::cross(t.Right(), engine::Vec3Up());
+  const float heading = std::atan2(way.x, way.z) * kRadToDeg;
+  t.SetPosition(t.Position() + kRightingLift * engine::Vec3Up());
+  t.SetEulerAngles({0, heading, 0});
+  body->SetVelocity(engine::Vec3Zero());
+  body->SetAngularVelocity(engine::Vec3Zero());
+  TimeTipped = 0;
 }
 
 void AICarHandler::UpdateAIInputs() {

@@ -104,9 +104,10 @@ class AICarHandler final : public engine::Component {
   void AIInputCalculation(engine::Vec3 SourcePos, engine::Vec3 TargetPos, float& Distance);
   // On to the next route point; its mesh path is computed in the next pass.
   void UpdateDestination();
-  // The drive back has not brought the car nearer its lane position for kNoProgressSeconds, or
-  // the car has lain on its side or roof for kTippedSeconds: it will not get back by itself,
-  // and the lane manager puts it back on its lane where nobody sees it happen.
+  // The drive back has not brought the car nearer its lane position for kNoProgressSeconds: it
+  // will not get back by itself, and the lane manager puts it back on its lane where nobody sees
+  // it happen. A car that has lain on its side or roof for kTippedSeconds is first put back on
+  // its wheels, where it lies, and drives on.
   bool HasGivenUpDriveBack() const { return DriveBackGivenUp; }
   static constexpr float kNoProgressSeconds = 20;
   static constexpr float kTippedSeconds = 3;
@@ -146,10 +147,12 @@ class AICarHandler final : public engine::Component {
   // A wreck at rest for a moment is pinned: every axis frozen, so that cars running into it
   // bounce off instead of shoving it along the street.
   void SettleWreck();
-  // Keeps the give-up watch of the drive back: the nearest the car has come to its lane
-  // position, and for how long it has not come nearer or has lain tipped over.
+  // Keeps the watch on the drive back: the nearest the car has come to its lane position, for
+  // how long it has not come nearer, and for how long it has lain tipped over.
   void WatchDriveBack();
   void ClearDriveBackWatch();
+  // Upright on its heading, lifted a little, at rest.
+  void PutBackOnWheels();
   void Explode();
   void HandleCollision(const engine::Collision* collision);
   // A blow from a moving body that took the car out of its lane: the two share it by their

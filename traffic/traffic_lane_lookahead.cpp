@@ -137,17 +137,42 @@ bool TrafficLaneManager::CanJoinLane(const TrafficLaneData& NewLane,
     const BlockageType b = IsVehicleInProgress(NewLane, 0, 0, 1.0f);
     return b == BlockageType::None || b == BlockageType::PlayerSiren;
   }
-  // Inside an intersection only the wait flags count; no spacing or player check.
+  // Inside an intersection only the wait flags count, and another vehicle's claim; no spacing
+  // or player check. A claim for a lane that waits for a clear intersection holds every lane
+  // that waits; one for an ordinary turning path holds the lanes that wait for a clear one.
+  if (NewLane.DontWaitForThisLane && !NewLane.WaitForClearIntersection) return true;
+  const TrafficLaneData* claimed = ClaimedByOther(road, CurVehicleLaneData.VehicleID);
   if (NewLane.WaitForClearIntersection) {
+    if (claimed) return false;
     for (const TrafficLaneData& other : road.Lanes)
       if (&other != &NewLane && !other.DontWaitForThisLane && other.TotalActiveAIVehicles > 0)
         return false;
     return true;
   }
-  if (NewLane.DontWaitForThisLane) return true;
+  if (claimed && claimed->WaitForClearIntersection) return false;
   for (const TrafficLaneData& other : road.Lanes)
     if (other.WaitForClearIntersection && other.TotalActiveAIVehicles > 0) return false;
   return true;
+}
+
+const TrafficLaneData* TrafficLaneManager::ClaimedByOther(const TrafficRoadData& road,
+                                                          int vehicleId) const {
+  if (road.ClaimVehicle < 0 || road.ClaimVehicle == vehicleId) return nullptr;
+  const auto& roads = ActiveMapTrafficData->RoadData;
+  const JointLaneData& from = road.ClaimFrom;
+  if (from.RoadID < 0 || std::size_t(from.RoadID) >= roads.size()) return nullptr;
+  const TrafficRoadData& fromRoad = roads[std::size_t(from.RoadID)];
+  if (from.LaneID < 0 || from.LaneID >= fromRoad.LaneCount) return nullptr;
+  const TrafficLaneData& fromLane = fromRoad.Lanes[std::size_t(from.LaneID)];
+  for (const AIVehicleLaneData& slot : fromLane.ActiveAIVehicles) {
+    if (slot.VehicleID != road.ClaimVehicle) continue;
+    if (slot.VehicleProgress < 1 || slot.ChosenExit < 0 || slot.ChosenExit >= fromLane.JointLaneCount)
+      return nullptr;
+    const JointLaneData& exit = fromLane.JointLanes[std::size_t(slot.ChosenExit)];
+    if (&roads[std::size_t(exit.RoadID)] != &road) return nullptr;
+    return &road.Lanes[std::size_t(exit.LaneID)];
+  }
+  return nullptr;
 }
 
 }  // namespace traffic

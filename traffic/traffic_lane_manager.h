@@ -222,6 +222,15 @@ class TrafficLaneManager final : public engine::Component {
   // CanJoinLane accepts, an ordinary lane has nobody at its very start (joined in this pass),
   // and an intersection lane's own ordinary exits would accept too, so nobody waits inside one.
   bool ExitAccepts(const AIVehicleLaneData& slot, const JointLaneData& exit) const;
+  // The lane of the intersection road that another vehicle than `vehicleId` has claimed and
+  // still waits for at the end of its own lane; null when there is no such claim.
+  const TrafficLaneData* ClaimedByOther(const TrafficRoadData& road, int vehicleId) const;
+  // A vehicle refused by a turning path that waits for a clear intersection, or by an ordinary
+  // one that waits for the former to empty, claims the intersection when its way out would take
+  // it: the lanes that hold it up take nobody new until it is in, so that it is not kept out
+  // for ever by crossing traffic.
+  void ClaimClearIntersection(const AIVehicleLaneData& slot, const TrafficLaneData& lane,
+                              int laneId, const JointLaneData& exit);
   // Whether a monitored transform sounds its vehicle's horn a little behind `progress` of the
   // lane: in the lane, facing its way.
   bool SirenBehind(const TrafficLaneData& lane, float progress) const;

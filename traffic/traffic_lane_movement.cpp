@@ -172,6 +172,7 @@ void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaT
           const JointLaneData& exit = lane.JointLanes[std::size_t(slot.ChosenExit)];
           if (!ExitAccepts(slot, exit)) {
             // It waits only for the way it chose: a jam on another exit does not hold it.
+            ClaimClearIntersection(slot, lane, l, exit);
             slot.VehicleSpeed = 0;
             if (slot.CalculationMode == 3) slot.TimeUntilNextProgressCheck = kRefusedExitWaitMode3;
             if (slot.CalculationMode == 2) slot.TimeUntilNextProgressCheck = kRefusedExitWaitMode2;
@@ -227,6 +228,27 @@ bool TrafficLaneManager::ChangeLaneForSiren(TrafficRoadData& road, int laneId, i
   from.ActiveAIVehicles.erase(from.ActiveAIVehicles.begin() + slotIndex);
   --from.TotalActiveAIVehicles;
   return true;
+}
+
+void TrafficLaneManager::ClaimClearIntersection(const AIVehicleLaneData& slot,
+                                                 const TrafficLaneData& lane, int laneId,
+                                                 const JointLaneData& exit) {
+  TrafficRoadData& road = ActiveMapTrafficData->RoadData[std::size_t(exit.RoadID)];
+  const TrafficLaneData& next = road.Lanes[std::size_t(exit.LaneID)];
+  const bool neverHeld = next.DontWaitForThisLane && !next.WaitForClearIntersection;
+  if (road.IntersectionID < 0 || road.RoadClosed || neverHeld ||
+      road.ClaimVehicle == slot.VehicleID || ClaimedByOther(road, slot.VehicleID))
+    return;
+  // Holding the intersection for a vehicle that could not leave it anyway helps nobody.
+  for (const JointLaneData& after : next.JointLanes) {
+    const TrafficLaneData& out = GetLane(after);
+    const float length = out.Bezier ? out.Bezier->GetLength(10, false) : 0.0f;
+    if (ActiveMapTrafficData->RoadData[std::size_t(after.RoadID)].IntersectionID < 0 &&
+        !CanJoinLane(out, slot, length > 0 ? DistanceBetweenVehicles / length : 1.0f, true))
+      return;
+  }
+  road.ClaimVehicle = slot.VehicleID;
+  road.ClaimFrom = JointLaneData(lane.RoadID, laneId);
 }
 
 bool TrafficLaneManager::ExitAccepts(const AIVehicleLaneData& slot,

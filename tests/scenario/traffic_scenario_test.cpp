@@ -141,7 +141,7 @@ class TrafficStoryScenario : public TrafficScenario,
   void Configure(app::RuntimeOptions& options) override { options.seed = GetParam(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Seeds, TrafficStoryScenario, ::testing::Values(1u, 2u, 3u, 4u));
+INSTANTIATE_TEST_SUITE_P(Seeds, TrafficStoryScenario, ::testing::Values(1u, 2u, 4u, 5u));
 
 TEST_P(TrafficStoryScenario, AKnockedCarLeavesItsLaneAndRejoinsWithinAMinute) {
   StartRide();

@@ -273,44 +273,49 @@ TEST_F(AICarScene, AWreckLeavesItsLaneAndStaysWhereItBurnt) {
   EXPECT_EQ(body->Constraints(), engine::Freeze::None) << "free to drive again";
 }
 
-struct GiveUpCase {
-  const char* name;
-  engine::Freeze held;  // what keeps the car from driving back
-  Vec3 tilt;            // Euler angles it is left lying at
-  double earliest, latest;  // seconds after the knock
+// A car on a floor knocked off its lane, its lane position 40 m ahead.
+class KnockedCar : public AICarScene {
+ protected:
+  KnockedCar() {
+    manager->TrafficActionWhenHit = ActionWhenHit::SmartAIDynamicallyRejoin;
+    Floor();
+    MakeCar(Vec3(0, 0.5f, 0));
+    record->LastTargetPosition = Vec3(0, 0, 40);
+    Seconds(0.2);  // a new car ignores hits for a moment
+    handler->DebugBringOffRoad();
+  }
 };
 
-class GiveUpTest : public AICarScene, public ::testing::WithParamInterface<GiveUpCase> {};
-
-TEST_P(GiveUpTest, ACarThatCannotGetBackGivesUpTheDriveAfterABoundedTime) {
-  const GiveUpCase c = GetParam();
-  manager->TrafficActionWhenHit = ActionWhenHit::SmartAIDynamicallyRejoin;
-  Floor();
-  MakeCar(Vec3(0, 0.5f, 0));
-  record->LastTargetPosition = Vec3(0, 0, 40);
-  Seconds(0.2);
-  handler->DebugBringOffRoad();
-  car->GetTransform().SetEulerAngles(c.tilt);
-  body->SetConstraints(c.held);
+TEST_F(KnockedCar, WedgedOffItsLaneItGivesUpTheDriveWhenItGetsNoNearerFor20Seconds) {
+  body->SetConstraints(engine::Freeze::All);
   double t = 0;
   while (!handler->HasGivenUpDriveBack() && t < 40) {
     Steps(1);
     t += engine::Time::kFixedStep;
   }
-  EXPECT_GE(t, c.earliest);
-  EXPECT_LE(t, c.latest);
+  // It waits for its route (2 s), then gets no nearer for 20 s.
+  EXPECT_NEAR(t, 22, 1);
   EXPECT_FALSE(record->IsOnRoad) << "the lane manager puts it back, where nobody sees";
   handler->ResetVehicle();
   EXPECT_FALSE(handler->HasGivenUpDriveBack()) << "a fresh start after the reset";
 }
 
-// Wedged in place it waits for its route (2 s) and then gets no nearer for 20 s; lying on its
-// side it gives up after 3 s.
-INSTANTIATE_TEST_SUITE_P(
-    Ways, GiveUpTest,
-    ::testing::Values(GiveUpCase{"Wedged", engine::Freeze::All, Vec3(0), 21.5, 23},
-                      GiveUpCase{"OnItsSide", engine::Freeze::None, Vec3(0, 0, 90), 2.9, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+TEST_F(KnockedCar, LyingOnItsSideItIsPutBackOnItsWheelsAfterThreeSecondsAndDrivesOn) {
+  car->GetTransform().SetEulerAngles(Vec3(0, 30, 90));
+  double t = 0;
+  while (car->GetTransform().Up().y < 0.9f && t < 10) {
+    Steps(1);
+    t += engine::Time::kFixedStep;
+  }
+  EXPECT_NEAR(t, 3, 0.2);
+  EXPECT_NEAR(car->GetTransform().EulerAngles().y, 30, 1) << "on its heading";
+  EXPECT_FALSE(handler->HasGivenUpDriveBack());
+  while (!record->IsOnRoad && t < 40) {
+    Steps(1);
+    t += engine::Time::kFixedStep;
+  }
+  EXPECT_TRUE(record->IsOnRoad) << "it drove back and rejoined";
+}
 
 }  // namespace
 }  // namespace traffic::testing

@@ -186,6 +186,27 @@ TEST_F(Movement, IntersectionLanesLetVehiclesInByTheirWaitFlags) {
   }
 }
 
+TEST_F(Movement, AVehicleWaitingForAClearIntersectionClaimsItAgainstAStreamOfCrossingTraffic) {
+  // It waits to take road 1's lane 0, which needs the box clear; a close stream from road 5
+  // crosses the box on lane 2 and would keep it busy for the next eight seconds.
+  const int waiting = Put(0, 0, 1.0f, 0.0f);
+  Find(waiting).slot->ChosenExit = 0;
+  std::vector<int> stream = {Put(1, 2, 0.2f)};
+  for (int i = 0; i < 10; ++i) stream.push_back(Put(5, 0, 0.97f - 0.06f * float(i)));
+  double t = 0;
+  while (Find(waiting).road == 0 && t < 20) {
+    Step();
+    t += kStep;
+  }
+  EXPECT_LT(t, 3) << "in once the box has emptied for it, not when the stream has passed";
+  int held = 0;
+  for (int id : stream) held += Find(id).road == 5 ? 1 : 0;
+  EXPECT_GE(held, 3) << "the stream waits at its lane end meanwhile";
+  Step(1500);
+  for (int id : stream) EXPECT_EQ(Find(id).road, 4) << "the claim ends with the vehicle in";
+  ExpectRecordsConsistent();
+}
+
 TEST_F(Movement, AFarVehicleWaitsAtATurningPathUntilTheOneAheadIsAStoppingDistanceIn) {
   // Both far from the player: neither looks into the following lanes.
   const int ahead = Put(1, 0, 0.15f, 0.0f);  // 3 m into the turning path, standing
