@@ -175,4 +175,8 @@ void BikeController::SetShiftPower(float power) {
   shiftPower_ = std::clamp(Finite(power), 0.0f, 100.0f);
 }
 
+bool BikeController::HornHeld() const {
+  return riderOn && vehicle::HornKeyHeld(GetServices().input);
+}
+
 }  // namespace packages

@@ -74,6 +74,9 @@ class BikeController : public engine::Component {
   // The rider gets on when off and off when on.
   void ToggleRider();
 
+  // The rider holds the horn key (only while on the bike).
+  bool HornHeld() const;
+
   // Speed in km/h, never negative.
   float Speed() const { return speedOverride_ ? *speedOverride_ : speed_; }
   // 0 is neutral; reversing reads as gear 0 with speed.

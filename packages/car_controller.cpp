@@ -60,6 +60,10 @@ void CarController::SetBrake(float amount) { touchBrake_ = std::clamp(Finite(amo
 void CarController::SetSteer(float amount) { touchSteer_ = std::clamp(Finite(amount), -1.0f, 1.0f); }
 void CarController::SetHandbrake(bool held) { touchHandbrake_ = held; }
 
+bool CarController::HornHeld() const {
+  return canControl && vehicle::HornKeyHeld(GetServices().input);
+}
+
 float CarController::Speed() const {
   if (speedOverride_) return *speedOverride_;
   const auto* body = Object().GetComponent<engine::Rigidbody>();

@@ -69,6 +69,9 @@ class CarController : public engine::Component {
   void SetSteer(float amount);
   void SetHandbrake(bool held);
 
+  // The driver holds the horn key (only while someone drives it).
+  bool HornHeld() const;
+
   // Speed in km/h, never negative: the body's, or the value of SetSpeed while one is set.
   float Speed() const;
   // Test seam: tests and tools fix the readout without driving; ClearSpeed gives it back to

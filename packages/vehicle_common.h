@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/input/input.h"
 #include "engine/physics/wheel_collider.h"
 
 namespace packages::vehicle {
@@ -15,6 +16,10 @@ constexpr float kMsToKmh = 3.6f;
 constexpr float kDirectionChangeSpeed = 1.0f;
 // Inputs come from buttons and the automation channel: a NaN must not stick in the controls.
 inline float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+// The horn, held while the key is: traffic ahead makes way for it.
+constexpr engine::Key kHornKey = engine::Key::H;
+inline bool HornKeyHeld(const engine::Input* input) { return input && input->GetKey(kHornKey); }
 
 // Wheels in front of the vehicle's centre steer, the ones behind it drive.
 inline bool IsFrontWheel(const engine::WheelCollider& wheel) {

@@ -4,9 +4,10 @@ drives it through the automation socket and saves the main menu, the garage and 
 at each size into docs/screenshots/ (and the house advert after a spawn, the ride on foot,
 driving a car and a motorbike, and the fuel-empty screen). With --missions it takes the mission
 pictures instead: an offer, soldiers firing at the player on foot, the chase, the birds, the
-escort, the complete screen with its stars and the failed screen.
+escort, the complete screen with its stars and the failed screen. With --traffic it takes the
+traffic pictures: a busy street, and a car knocked off its lane driving back.
 
-    tools/screenshots.py [--missions] [--build build] [--sizes 1280x720,1920x1080]
+    tools/screenshots.py [--missions | --traffic] [--build build] [--sizes 1280x720,1920x1080]
 """
 import argparse
 import json
@@ -346,18 +347,123 @@ def shoot_missions(binary, size, out_dir):
         stop_game(game)
 
 
+def shoot_traffic(binary, size, out_dir):
+    game, port = start_game(binary, size)
+    try:
+        ch = Channel(port)
+        ch.send(cmd="ads", mode="never")  # no advert over the street
+        ch.send(cmd="step", seconds=1.5)
+
+        def picture(name):
+            ch.send(cmd="screenshot", file=os.path.join(out_dir, f"{name}-{size}.png"))
+            print(f"{name}-{size}.png")
+
+        def vehicles():
+            return {v["id"]: v for v in ch.send(cmd="traffic")["list"]}
+
+        def heading_of(vehicle_id):
+            """The way a traffic car drives, from where it is now and a moment later."""
+            before = vehicles()[vehicle_id]["position"]
+            ch.send(cmd="step", seconds=0.2)
+            after = vehicles()[vehicle_id]["position"]
+            return heading_to(before, after), after
+
+        def decline_offer():
+            if "Canvas/mission_Assign_panel" in ch.send(cmd="state")["showing"]:
+                ch.send(cmd="tap", path="Canvas/mission_Assign_panel/Card/Abort")
+                ch.send(cmd="step", frames=3)
+
+        def clear_spot(behind, metres):
+            """A place on the street `metres` behind `behind`, with no traffic car within 6 m."""
+            others = [v["position"] for v in vehicles().values()]
+            for back in range(metres, metres + 30, 2):
+                spot = ahead(behind, yaw, -back)
+                if all(math.dist(spot, o) > 6 for o in others):
+                    return spot
+            return ahead(behind, yaw, -metres)
+
+        def put_player(at, yaw):
+            ch.send(cmd="place", path=player, position=[at[0], at[1] + 0.3, at[2]],
+                    rotation=[0, yaw, 0])
+
+        ch.send(cmd="tap", path="Canvas/MainMenuPanel/GoToGarage")
+        ch.send(cmd="tap", path="Canvas/VehicleSelectionPanel/Vehicles/Play 0")
+        ch.send(cmd="step", seconds=4)
+        ch.send(cmd="tap", path="Canvas/GamePlay/EnterExitPlayer")
+        ch.send(cmd="step", seconds=1.5)
+        player = ch.send(cmd="find", tag="Player")["paths"][0]
+        ch.send(cmd="tap", path="Canvas/GamePlay/SetFreeRideMode")  # no mission offer on top
+        ch.send(cmd="step", seconds=20)  # the far cars come back near the player
+
+        # A busy street: the view along a straight stretch with the most cars ahead in it.
+        first = vehicles()
+        ch.send(cmd="step", seconds=0.2)
+        second = vehicles()
+        ways = {}
+        for i, v in second.items():
+            if (i in first and v["onLane"] and v["mode"] <= 1 and v["speed"] > 10
+                    and first[i]["road"] == v["road"] and 0.1 < v["progress"] < 0.6):
+                ways[i] = heading_to(first[i]["position"], v["position"])
+
+        def seen_ahead(i):
+            eye = ahead(second[i]["position"], ways[i], -14)
+            r = math.radians(ways[i])
+            count = 0
+            for o in second.values():
+                if o["mode"] > 2:
+                    continue  # parked out of sight
+                dx, dz = o["position"][0] - eye[0], o["position"][2] - eye[2]
+                along = dx * math.sin(r) + dz * math.cos(r)
+                across = abs(dx * math.cos(r) - dz * math.sin(r))
+                count += 1 if 0 < along < 120 and across < 0.3 * along + 4 else 0
+            return count
+
+        busiest = {"id": max(ways, key=seen_ahead)}
+        yaw = ways[busiest["id"]]
+        put_player(clear_spot(second[busiest["id"]]["position"], 14), yaw)
+        ch.send(cmd="step", seconds=1)  # the camera comes round behind the car
+        decline_offer()
+        picture("traffic-busy-street")
+
+        # A car knocked off its lane: it rolls on, then turns back towards its place in the lane;
+        # seen from behind on the street while it is still askew to it.
+        knocked = vehicles()[busiest["id"]]
+        ch.send(cmd="call", component="AICarHandler", path=knocked["path"],
+                op="DebugBringOffRoad")
+        left = knocked["position"]
+        for _ in range(80):
+            ch.send(cmd="step", seconds=0.25)
+            now = vehicles()[busiest["id"]]
+            turn = (ch.send(cmd="get", path=now["path"])["rotation"][1] - yaw + 180) % 360 - 180
+            if not now["onLane"] and now["route"] > 0 and now["speed"] > 2 and abs(turn) > 30:
+                break
+        # Behind it along the street, the knocked car a little aside of the player's.
+        spot = clear_spot(now["position"], 20)
+        put_player(spot, heading_to(spot, now["position"]) - 12)
+        ch.send(cmd="step", seconds=0.5)  # the camera comes round behind the car
+        decline_offer()
+        picture("traffic-knocked-car")
+        ch.send(cmd="quit")
+    finally:
+        stop_game(game)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--sizes", default="1280x720,1920x1080")
-    parser.add_argument("--missions", action="store_true",
-                        help="the mission pictures instead of the others")
+    kind = parser.add_mutually_exclusive_group()
+    kind.add_argument("--missions", action="store_true",
+                      help="the mission pictures instead of the others")
+    kind.add_argument("--traffic", action="store_true",
+                      help="the traffic pictures instead of the others")
     parser.add_argument("--out", default=os.path.join(ROOT, "docs", "screenshots"))
     args = parser.parse_args()
     binary = os.path.join(args.build, "app", "citydrive")
     os.makedirs(args.out, exist_ok=True)
     for size in args.sizes.split(","):
-        (shoot_missions if args.missions else shoot)(binary, size, args.out)
+        take = shoot_missions if args.missions else shoot_traffic if args.traffic else shoot
+        take(binary, size, args.out)
     return 0
 
 

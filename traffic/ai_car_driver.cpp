@@ -53,6 +53,11 @@ constexpr float kReverseRest = 8;
 constexpr float kStuckThrottle = 0.1f;
 constexpr float kStuckSpeed = 5;  // mph
 constexpr float kReverseThrottle = -0.2f;
+// The give-up watch: coming this much nearer the lane position counts as progress; a car whose
+// up axis points less than this far upwards lies on its side or roof.
+constexpr float kProgressStep = 1;
+constexpr float kTippedUp = 0.3f;
+constexpr float kRightingLift = 0.5f;  // metres: the wheels come down clear of the ground
 
 }  // namespace
 
@@ -125,6 +130,9 @@ void AICarHandler::DetachVehicleFromRails() {
       }
       return;
     case ActionWhenHit::SmartAIDynamicallyRejoin:
+      // A further knock while driving back does not restart the watch: it bounds the whole
+      // time off the lane, however often the car is hit on the way.
+      if (!SelfVehicleData || SelfVehicleData->IsOnRoad) ClearDriveBackWatch();
       SetWheelCollidersActive(true);
       if (SelfVehicleData) SelfVehicleData->IsOnRoad = false;
       if (body) {
@@ -153,6 +161,12 @@ void AICarHandler::ShareImpact(const engine::Collision& collision, engine::Vec3 
   const float closing = glm::length(rel);
   if (!(closing > 0)) return;
   const engine::Vec3 d = rel / closing;  // the way the blow pushes this car
+  // A body held in place (a pinned wreck, a street prop not yet knocked loose) gives nothing:
+  // the car bounces off it as off a wall.
+  if (engine::HasFreeze(other->Constraints(), engine::Freeze::Position)) {
+    self->SetVelocity(laneVelocity + d * ((1 + kImpactRestitution) * closing));
+    return;
+  }
   const float m = self->Mass(), M = other->Mass();
   const float share = (1 + kImpactRestitution) * closing / (m + M);
   self->SetVelocity(laneVelocity + d * (share * M));
@@ -259,7 +273,51 @@ void AICarHandler::AIInputCalculation(engine::Vec3 SourcePos, engine::Vec3 Targe
       Inputs.RaycastSpeedAdjustment;
 }
 
+void AICarHandler::ClearDriveBackWatch() {
+  NearestRejoinDistance = -1;
+  TimeWithoutProgress = 0;
+  TimeTipped = 0;
+  DriveBackGivenUp = false;
+}
+
+void AICarHandler::WatchDriveBack() {
+  const engine::Rigidbody* body = SelfBody.Get();
+  if (!body || !SelfVehicleData) return;
+  const float dt = GetTime().deltaTime;
+  const float distance =
+      glm::distance(body->GetTransform().Position(), SelfVehicleData->LastTargetPosition);
+  // Until the first route the car only rolls where the knock sent it: the time counts, and the
+  // nearest distance is taken from the first pass with a route.
+  if (!PathData.HasPathGenerated) {
+    TimeWithoutProgress += dt;
+  } else if (NearestRejoinDistance < 0 || distance <= NearestRejoinDistance - kProgressStep) {
+    NearestRejoinDistance = distance;
+    TimeWithoutProgress = 0;
+  } else {
+    TimeWithoutProgress += dt;
+  }
+  TimeTipped = body->GetTransform().Up().y < kTippedUp ? TimeTipped + dt : 0.0f;
+  if (TimeTipped >= kTippedSeconds) PutBackOnWheels();
+  if (TimeWithoutProgress >= kNoProgressSeconds) DriveBackGivenUp = true;
+}
+
+void AICarHandler::PutBackOnWheels() {
+  engine::Rigidbody* body = SelfBody.Get();
+  if (!body) return;
+  engine::Transform& t = GetTransform();
+  engine::Vec3 way = t.Forward();
+  way.y = 0;
+  if (!(glm::length(way) > kTippedUp)) way = glm::cross(t.Right(), engine::Vec3Up());
+  const float heading = std::atan2(way.x, way.z) * kRadToDeg;
+  t.SetPosition(t.Position() + kRightingLift * engine::Vec3Up());
+  t.SetEulerAngles({0, heading, 0});
+  body->SetVelocity(engine::Vec3Zero());
+  body->SetAngularVelocity(engine::Vec3Zero());
+  TimeTipped = 0;
+}
+
 void AICarHandler::UpdateAIInputs() {
+  WatchDriveBack();
   if (!PathData.HasPathGenerated) return;  // the inputs keep their last values
   if (PathData.HasReachedDestination) {
     // Back onto the lane: from here the manager moves the vehicle again.
@@ -274,6 +332,7 @@ void AICarHandler::UpdateAIInputs() {
     // The drive is over; the next departure starts a fresh one.
     PathData.HasReachedDestination = false;
     TimeSinceLastImpact = kImpactSpacing;  // the next collision counts at once
+    ClearDriveBackWatch();
     return;
   }
   if (Mesh() && !PathData.GeneratedPath.empty()) {

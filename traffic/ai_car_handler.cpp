@@ -41,6 +41,9 @@ constexpr float kBurnSeconds = 20;  // a burning vehicle loses 1 / 20 health per
 constexpr float kSmokeRate = 2;     // particles per second per health lost
 constexpr float kFireRate = 5;
 constexpr float kExplosionThrow = 15;  // largest velocity and spin given by the blast
+// A wreck moving slower than this (m/s, and rad/s of spin) for kWreckRestSeconds is at rest.
+constexpr float kWreckRestSpeed = 0.5f;
+constexpr float kWreckRestSeconds = 1;
 
 const engine::Vec3 kSmokePosition{0.0f, 0.0f, 2.75f};
 const engine::Vec3 kSmokeEuler{0.0f, 180.0f, 0.0f};
@@ -91,6 +94,11 @@ void AICarHandler::ResetVehicle() {
   VehicleHealth = 1;
   IsDestroyed = false;
   SetHazardsActive(false);
+  if (WreckPinned)
+    if (engine::Rigidbody* body = SelfBody.Get()) body->SetConstraints(ConstraintsBeforePin);
+  WreckPinned = false;
+  TimeWreckAtRest = 0;
+  ClearDriveBackWatch();
 
   engine::Scene& scene = GetScene();
   if (SmokeParticles) scene.Destroy(SmokeParticles->Object());
@@ -123,6 +131,7 @@ void AICarHandler::TrafficAIUpdate() {
     Inputs.WantedRPM = 0;
     Inputs.Speed = 0;
     Inputs.SpeedPercent = 0;
+    SettleWreck();
     return;
   }
   const float dt = GetTime().deltaTime;
@@ -270,6 +279,20 @@ void AICarHandler::OnVehicleDestroyed() {
   const TrafficLaneManager* manager = Manager();
   if (renderer && !VehicleBodyMaterials.empty() && manager)
     renderer->material = manager->BurntMaterial;
+}
+
+void AICarHandler::SettleWreck() {
+  engine::Rigidbody* body = SelfBody.Get();
+  if (WreckPinned || !body || body->IsKinematic()) return;
+  const bool still = glm::length(body->Velocity()) < kWreckRestSpeed &&
+                     glm::length(body->AngularVelocity()) < kWreckRestSpeed;
+  TimeWreckAtRest = still ? TimeWreckAtRest + GetTime().deltaTime : 0.0f;
+  if (TimeWreckAtRest < kWreckRestSeconds) return;
+  ConstraintsBeforePin = body->Constraints();
+  body->SetVelocity(engine::Vec3Zero());
+  body->SetAngularVelocity(engine::Vec3Zero());
+  body->SetConstraints(engine::Freeze::All);
+  WreckPinned = true;
 }
 
 void AICarHandler::Explode() {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/scene/component.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/ref.h"
@@ -31,7 +32,6 @@ namespace engine {
 class AudioSource;
 class MeshRenderer;
 class ParticleSystem;
-class Rigidbody;
 struct Material;
 struct Template;
 }  // namespace engine
@@ -72,8 +72,9 @@ class AICarHandler final : public engine::Component {
   // Binds the handler to its vehicle, once, right after the spawn copies the template.
   void Setup(engine::Ref<engine::Rigidbody> NewBody, VehicleTrafficData* NewVehicleData,
              engine::ObjectRef NewHazardsOffTransform, engine::ObjectRef NewHazardsOnTransform);
-  // Intact again: own materials back, full health, hazards off, effects gone. Leaves the body,
-  // the wheel colliders, the inputs and the route alone.
+  // Intact again: own materials back, full health, hazards off, effects gone, a pinned wreck's
+  // body free to move again, the watch on the drive back cleared. Leaves the wheel colliders,
+  // the inputs and the route alone.
   void ResetVehicle();
   void SetWheelCollidersActive(bool WantActive);
   // The movement pass, for vehicles in calculation modes 0 to 2.
@@ -103,6 +104,13 @@ class AICarHandler final : public engine::Component {
   void AIInputCalculation(engine::Vec3 SourcePos, engine::Vec3 TargetPos, float& Distance);
   // On to the next route point; its mesh path is computed in the next pass.
   void UpdateDestination();
+  // The drive back has not brought the car nearer its lane position for kNoProgressSeconds: it
+  // will not get back by itself, and the lane manager puts it back on its lane where nobody sees
+  // it happen. A car that has lain on its side or roof for kTippedSeconds is first put back on
+  // its wheels, where it lies, and drives on.
+  bool HasGivenUpDriveBack() const { return DriveBackGivenUp; }
+  static constexpr float kNoProgressSeconds = 20;
+  static constexpr float kTippedSeconds = 3;
   // Hook for the player's vehicle after it hit traffic: only logs.
   void RestorePlayerVelocity();
   void RestoreAIVelocity();
@@ -114,6 +122,8 @@ class AICarHandler final : public engine::Component {
 
   // --- Read-only views for tools and tests ---
   bool HazardsActive() const { return IsHazardsActive; }
+  // A wreck that has come to rest is held where it lies, whatever runs into it.
+  bool IsWreckPinned() const { return WreckPinned; }
   // "intact", "smoking", "burning" or "wreck", by the damage stages.
   std::string_view DamageStage() const;
   float TimeSinceImpact() const { return TimeSinceLastImpact; }
@@ -134,6 +144,15 @@ class AICarHandler final : public engine::Component {
   void CalculateAntiRoll();
   void UpdateRaycasts();
   void OnVehicleDestroyed();
+  // A wreck at rest for a moment is pinned: every axis frozen, so that cars running into it
+  // bounce off instead of shoving it along the street.
+  void SettleWreck();
+  // Keeps the watch on the drive back: the nearest the car has come to its lane position, for
+  // how long it has not come nearer, and for how long it has lain tipped over.
+  void WatchDriveBack();
+  void ClearDriveBackWatch();
+  // Upright on its heading, lifted a little, at rest.
+  void PutBackOnWheels();
   void Explode();
   void HandleCollision(const engine::Collision* collision);
   // A blow from a moving body that took the car out of its lane: the two share it by their
@@ -179,6 +198,13 @@ class AICarHandler final : public engine::Component {
   engine::Ref<engine::ParticleSystem> FireParticles;
   engine::ObjectRef Explosion;
   std::vector<MaterialRef> VehicleBodyMaterials;  // the body's own, saved by Setup
+  float NearestRejoinDistance = -1;  // -1: the watch has not started
+  float TimeWithoutProgress = 0;
+  float TimeTipped = 0;
+  bool DriveBackGivenUp = false;
+  float TimeWreckAtRest = 0;
+  bool WreckPinned = false;
+  engine::Freeze ConstraintsBeforePin = engine::Freeze::None;
   float VisionAngle = 80;  // whole fan of the obstacle sensor, degrees
   float AngleInc = 20;     // between neighbouring rays
 };

@@ -37,4 +37,8 @@ bool IsCarHandlerDestroyed(const AICarHandler* handler) {
   return handler && handler->IsDestroyed;
 }
 
+bool HasCarHandlerGivenUp(const AICarHandler* handler) {
+  return handler && handler->HasGivenUpDriveBack();
+}
+
 }  // namespace traffic

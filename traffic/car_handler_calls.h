@@ -1,6 +1,6 @@
 // The lane manager's calls into a traffic vehicle's controller (AICarHandler), gathered in one
 // place: set-up at spawn, the per-movement-step and per-physics-step work, the wheel colliders
-// that follow the level of detail, the reset onto the lane and the destroyed state. Each takes
+// that follow the level of detail, the reset onto the lane, the destroyed state and a drive back given up. Each takes
 // the handler a vehicle record holds, which may already be gone; a missing handler does nothing
 // (and is not destroyed).
 #pragma once
@@ -30,5 +30,7 @@ void SetCarHandlerWheelCollidersActive(AICarHandler* handler, bool active);
 // Makes an off-lane vehicle intact and ready to be driven along its lane again.
 void ResetCarHandlerVehicle(AICarHandler* handler);
 bool IsCarHandlerDestroyed(const AICarHandler* handler);
+// An off-lane vehicle that will not get back to its lane by driving.
+bool HasCarHandlerGivenUp(const AICarHandler* handler);
 
 }  // namespace traffic

@@ -1,6 +1,11 @@
 // What lies ahead of a place on a lane: other vehicles, the first stretch of the following
-// lanes and the player standing beside the lane; and whether a lane may be entered.
+// lanes and the player standing beside the lane; the player's horn behind it; and whether a lane
+// may be entered.
+#include <cmath>
+
 #include "engine/scene/game_object.h"
+#include "packages/bike_controller.h"
+#include "packages/car_controller.h"
 #include "traffic/traffic_lane_manager.h"
 
 namespace traffic {
@@ -21,7 +26,44 @@ bool WithinSideways(engine::Vec2 right, engine::Vec2 centre, float halfWidth, en
          NotBehind(-right, centre + halfWidth * right, point);
 }
 
+// A horn heard from this far behind a vehicle makes it give way, metres; the horn's vehicle must
+// face within about 45 degrees of the lane's way.
+constexpr float kSirenReach = 20;
+constexpr float kSameWay = 0.7f;
+
+// The monitored transform rides in a player vehicle whose driver holds the horn key.
+bool SoundsHorn(const engine::GameObject& monitored) {
+  if (const auto* car = monitored.GetComponentInParent<packages::CarController>())
+    return car->HornHeld();
+  if (const auto* bike = monitored.GetComponentInParent<packages::BikeController>())
+    return bike->HornHeld();
+  return false;
+}
+
 }  // namespace
+
+bool TrafficLaneManager::SirenBehind(const TrafficLaneData& lane, float progress) const {
+  if (!lane.Bezier) return false;
+  const engine::Vec2 at = Flat(lane.Bezier->GetPosition(progress, true));
+  const engine::Quat rotation = lane.Bezier->GetDirection(progress);
+  const engine::Vec2 forward = Flat(rotation * engine::Vec3Forward());
+  const engine::Vec2 right = Flat(rotation * engine::Vec3Right());
+  const float length = glm::length(forward);
+  if (!(length > 0)) return false;
+  for (const engine::ObjectRef& monitored : TrafficMonitoredTransforms) {
+    if (!monitored || !SoundsHorn(*monitored)) continue;
+    const engine::Transform& t = monitored->GetTransform();
+    const engine::Vec2 d = Flat(t.Position()) - at;
+    const float behind = -glm::dot(d, forward) / length;
+    if (behind <= 0 || behind > kSirenReach) continue;
+    if (std::abs(glm::dot(d, right)) / length > LaneWidth) continue;
+    const engine::Vec2 facing = Flat(t.Forward());
+    const float facingLength = glm::length(facing);
+    if (facingLength > 0 && glm::dot(facing, forward) / (facingLength * length) >= kSameWay)
+      return true;
+  }
+  return false;
+}
 
 BlockageType TrafficLaneManager::GetTrafficBlockState(const TrafficLaneData& SelectedLane,
                                                       float MinProgress,
@@ -81,8 +123,13 @@ bool TrafficLaneManager::CanJoinLane(const TrafficLaneData& NewLane,
                                      const AIVehicleLaneData& CurVehicleLaneData,
                                      float CarDistance, bool IsRoadChange) const {
   if (!IsRoadChange) {
-    return IsVehicleInProgress(NewLane, CurVehicleLaneData.VehicleProgress - 2 * CarDistance,
-                               CurVehicleLaneData.CalculationMode, 1.0f) == BlockageType::None;
+    // The stretch behind the place, where the lane's own traffic would run into a vehicle
+    // changing in, and the stretch beside and ahead of it, where the two would stand in one
+    // place.
+    const float p = CurVehicleLaneData.VehicleProgress;
+    const int mode = CurVehicleLaneData.CalculationMode;
+    return IsVehicleInProgress(NewLane, p - 2 * CarDistance, mode, 1.0f) == BlockageType::None &&
+           IsVehicleInProgress(NewLane, p - CarDistance, mode, 2.0f) == BlockageType::None;
   }
   const TrafficRoadData& road = ActiveMapTrafficData->RoadData[std::size_t(NewLane.RoadID)];
   if (road.RoadClosed) return false;
@@ -90,17 +137,42 @@ bool TrafficLaneManager::CanJoinLane(const TrafficLaneData& NewLane,
     const BlockageType b = IsVehicleInProgress(NewLane, 0, 0, 1.0f);
     return b == BlockageType::None || b == BlockageType::PlayerSiren;
   }
-  // Inside an intersection only the wait flags count; no spacing or player check.
+  // Inside an intersection only the wait flags count, and another vehicle's claim; no spacing
+  // or player check. A claim for a lane that waits for a clear intersection holds every lane
+  // that waits; one for an ordinary turning path holds the lanes that wait for a clear one.
+  if (NewLane.DontWaitForThisLane && !NewLane.WaitForClearIntersection) return true;
+  const TrafficLaneData* claimed = ClaimedByOther(road, CurVehicleLaneData.VehicleID);
   if (NewLane.WaitForClearIntersection) {
+    if (claimed) return false;
     for (const TrafficLaneData& other : road.Lanes)
       if (&other != &NewLane && !other.DontWaitForThisLane && other.TotalActiveAIVehicles > 0)
         return false;
     return true;
   }
-  if (NewLane.DontWaitForThisLane) return true;
+  if (claimed && claimed->WaitForClearIntersection) return false;
   for (const TrafficLaneData& other : road.Lanes)
     if (other.WaitForClearIntersection && other.TotalActiveAIVehicles > 0) return false;
   return true;
+}
+
+const TrafficLaneData* TrafficLaneManager::ClaimedByOther(const TrafficRoadData& road,
+                                                          int vehicleId) const {
+  if (road.ClaimVehicle < 0 || road.ClaimVehicle == vehicleId) return nullptr;
+  const auto& roads = ActiveMapTrafficData->RoadData;
+  const JointLaneData& from = road.ClaimFrom;
+  if (from.RoadID < 0 || std::size_t(from.RoadID) >= roads.size()) return nullptr;
+  const TrafficRoadData& fromRoad = roads[std::size_t(from.RoadID)];
+  if (from.LaneID < 0 || from.LaneID >= fromRoad.LaneCount) return nullptr;
+  const TrafficLaneData& fromLane = fromRoad.Lanes[std::size_t(from.LaneID)];
+  for (const AIVehicleLaneData& slot : fromLane.ActiveAIVehicles) {
+    if (slot.VehicleID != road.ClaimVehicle) continue;
+    if (slot.VehicleProgress < 1 || slot.ChosenExit < 0 || slot.ChosenExit >= fromLane.JointLaneCount)
+      return nullptr;
+    const JointLaneData& exit = fromLane.JointLanes[std::size_t(slot.ChosenExit)];
+    if (&roads[std::size_t(exit.RoadID)] != &road) return nullptr;
+    return &road.Lanes[std::size_t(exit.LaneID)];
+  }
+  return nullptr;
 }
 
 }  // namespace traffic

@@ -222,6 +222,21 @@ class TrafficLaneManager final : public engine::Component {
   // CanJoinLane accepts, an ordinary lane has nobody at its very start (joined in this pass),
   // and an intersection lane's own ordinary exits would accept too, so nobody waits inside one.
   bool ExitAccepts(const AIVehicleLaneData& slot, const JointLaneData& exit) const;
+  // The lane of the intersection road that another vehicle than `vehicleId` has claimed and
+  // still waits for at the end of its own lane; null when there is no such claim.
+  const TrafficLaneData* ClaimedByOther(const TrafficRoadData& road, int vehicleId) const;
+  // A vehicle refused by a turning path that waits for a clear intersection, or by an ordinary
+  // one that waits for the former to empty, claims the intersection when its way out would take
+  // it: the lanes that hold it up take nobody new until it is in, so that it is not kept out
+  // for ever by crossing traffic.
+  void ClaimClearIntersection(const AIVehicleLaneData& slot, const TrafficLaneData& lane,
+                              int laneId, const JointLaneData& exit);
+  // Whether a monitored transform sounds its vehicle's horn a little behind `progress` of the
+  // lane: in the lane, facing its way.
+  bool SirenBehind(const TrafficLaneData& lane, float progress) const;
+  // Makes way for a siren: the slot moves to the road's next lower lane when that one runs the
+  // same way and takes it beside and behind its place, and the vehicle blends across.
+  bool ChangeLaneForSiren(TrafficRoadData& road, int laneId, int slotIndex);
   // Whether this alignment of a vehicle in `mode` casts a ground ray, by the frame's budget.
   bool WantsGroundRay(const VehicleTrafficData& vehicle, int mode, float DeltaTime,
                       bool ForceRaycast) const;

@@ -2,7 +2,9 @@
 // physical car; it is its slot: a progress along the lane's curve parameter and a speed factor.
 // Each step it checks what stands ahead, speeds up, stops or honks, is aligned to the road,
 // advances, and at the lane end draws one following lane at random and waits until that one
-// would take it, then moves its slot there.
+// would take it, then moves its slot there. A near vehicle with the player's horn right behind
+// it moves over to the next lower lane of its road, when that one runs its way and has room, and
+// is blended across from where it was.
 #include <algorithm>
 
 #include "engine/audio/audio.h"
@@ -26,6 +28,28 @@ constexpr float kRefusedExitWaitMode2 = 0.5f;
 constexpr float kRefusedExitWaitMode3 = 1.0f;
 constexpr float kHornCooldownMin = 1.0f, kHornCooldownMax = 5.0f;
 constexpr float kHornPitchMin = 0.9f, kHornPitchMax = 1.1f;
+// A lane change blends the vehicle across by this many metres a second, and ends within
+// kLaneChangeDone of the new lane.
+constexpr float kLaneChangeRate = 2.5f;
+constexpr float kLaneChangeDone = 0.1f;
+// The siren reaction's slow-down on a lane with no lane to give way to: it lowers only the
+// vehicle's copy of its speed factor, which the next step writes over.
+constexpr float kSirenSlowDownFloor = 0.3f;
+// A neighbour lane the siren may send a vehicle to runs within about 45 degrees of its own way
+// and lies within this of it, metres.
+constexpr float kNeighbourSameWay = 0.7f;
+constexpr float kNeighbourReach = 6.0f;
+
+// An off-lane vehicle back on its slot: intact, and moved by the manager again.
+void PutBackOnLane(VehicleTrafficData& vehicle) {
+  vehicle.IsOnRoad = true;
+  vehicle.IsAllowedOffRoadMovement = false;
+  ResetCarHandlerVehicle(vehicle.CarHandler.Get());
+  if (engine::Rigidbody* body = vehicle.VehicleBody.Get()) {
+    body->SetKinematic(true);
+    body->SetUseGravity(false);
+  }
+}
 
 }  // namespace
 
@@ -43,25 +67,25 @@ void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaT
       if (slot.CalculationMode <= 2) CarHandlerTrafficUpdate(vehicle.CarHandler.Get());
 
       // A vehicle knocked off its lane drives as a physical car; it is put back on its slot
-      // once every monitored transform is far from it.
+      // once every monitored transform is far from it, or once it has given up driving back
+      // and neither it nor its slot is in the main camera's view.
       if (!vehicle.IsOnRoad) {
+        const engine::GameObject* obj = vehicle.VehicleObj.Get();
+        const engine::Vec3 at = obj ? obj->GetTransform().Position() : vehicle.LastTargetPosition;
         if (slot.TimeUntilNextDistanceCheck > 0) {
           slot.TimeUntilNextDistanceCheck -= DeltaTime;
         } else {
-          const engine::GameObject* obj = vehicle.VehicleObj.Get();
-          const engine::Vec3 at = obj ? obj->GetTransform().Position()
-                                      : vehicle.LastTargetPosition;
           const float next = UpdateAICalculationMode(slot, lane, at);
-          if (slot.CalculationMode < 3) {
+          if (slot.CalculationMode < 3)
             slot.TimeUntilNextDistanceCheck = next;
-          } else {
-            vehicle.IsOnRoad = true;
-            vehicle.IsAllowedOffRoadMovement = false;
-            ResetCarHandlerVehicle(vehicle.CarHandler.Get());
-            if (engine::Rigidbody* body = vehicle.VehicleBody.Get()) {
-              body->SetKinematic(true);
-              body->SetUseGravity(false);
-            }
+          else
+            PutBackOnLane(vehicle);
+        }
+        if (!vehicle.IsOnRoad && HasCarHandlerGivenUp(vehicle.CarHandler.Get())) {
+          const int layer = obj ? obj->Layer() : 0;
+          if (HiddenFromMainCamera(at, layer) &&
+              HiddenFromMainCamera(vehicle.LastTargetPosition, layer)) {
+            PutBackOnLane(vehicle);
           }
         }
         // Its place waits where it left the lane: the way back stays short (a car chasing a
@@ -82,8 +106,13 @@ void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaT
 
       // The blockage check; moving and blocked vehicles make it every step.
       if (slot.TimeUntilNextProgressCheck <= 0) {
-        const BlockageType b =
+        const BlockageType ahead =
             IsVehicleInProgress(lane, slot.VehicleProgress, slot.CalculationMode, 1.0f);
+        // Only a near vehicle on an ordinary road hears the horn, and not while it changes lane.
+        const bool siren = slot.CalculationMode == 0 && slot.VehicleProgress < 1 &&
+                           CurRoad.IntersectionID < 0 && !vehicle.IsChangingLane &&
+                           SirenBehind(lane, slot.VehicleProgress);
+        const BlockageType b = siren ? BlockageType::PlayerSiren : ahead;
         if (b == BlockageType::None && slot.VehicleProgress < 1) {
           if (slot.VehicleSpeed < 1.0f) slot.VehicleSpeed += DeltaTime;  // not clamped
         } else {
@@ -104,11 +133,25 @@ void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaT
           }
         }
         slot.LastBlockageReason = b;
+        if (b == BlockageType::PlayerSiren) {
+          // The slot has gone to the lower lane; that one was visited earlier in this pass.
+          if (ChangeLaneForSiren(CurRoad, l, s)) continue;
+          // No lane to give way to: it still stops for what stands ahead.
+          if (ahead != BlockageType::None) slot.VehicleSpeed = 0;
+          else if (vehicle.Speed >= kSirenSlowDownFloor) vehicle.Speed -= DeltaTime;
+        }
       }
 
       // A stopped vehicle is not re-aligned.
       if (slot.CalculationMode <= 2 && slot.VehicleSpeed > 0)
         AlignToRoad(vehicle, lane, slot, P, DeltaTime, false);
+
+      if (vehicle.IsChangingLane) {
+        vehicle.LaneChangePositionOffset = engine::MoveTowards(
+            vehicle.LaneChangePositionOffset, engine::Vec3Zero(), kLaneChangeRate * DeltaTime);
+        if (glm::length(vehicle.LaneChangePositionOffset) <= kLaneChangeDone)
+          vehicle.IsChangingLane = false;
+      }
 
       // A lane without length (it cannot pass the map check, but a hand-made one could) is
       // crossed at once rather than dividing by zero.
@@ -129,6 +172,7 @@ void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaT
           const JointLaneData& exit = lane.JointLanes[std::size_t(slot.ChosenExit)];
           if (!ExitAccepts(slot, exit)) {
             // It waits only for the way it chose: a jam on another exit does not hold it.
+            ClaimClearIntersection(slot, lane, l, exit);
             slot.VehicleSpeed = 0;
             if (slot.CalculationMode == 3) slot.TimeUntilNextProgressCheck = kRefusedExitWaitMode3;
             if (slot.CalculationMode == 2) slot.TimeUntilNextProgressCheck = kRefusedExitWaitMode2;
@@ -153,6 +197,58 @@ void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaT
       slot.TimeUntilHornCanBeUsedAgain -= DeltaTime;
     }
   }
+}
+
+bool TrafficLaneManager::ChangeLaneForSiren(TrafficRoadData& road, int laneId, int slotIndex) {
+  if (laneId < 1 || road.IntersectionID >= 0) return false;
+  TrafficLaneData& from = road.Lanes[std::size_t(laneId)];
+  TrafficLaneData& to = road.Lanes[std::size_t(laneId - 1)];
+  if (!from.Bezier || !to.Bezier) return false;
+  const AIVehicleLaneData slot = from.ActiveAIVehicles[std::size_t(slotIndex)];
+  const float p = slot.VehicleProgress;
+  // The next lower lane may be the first of the other way on a two-way road: the same progress
+  // there is at the road's other end, facing the other way.
+  const engine::Vec3 oldAt = from.Bezier->GetPosition(p, true);
+  const engine::Vec3 newAt = to.Bezier->GetPosition(p, true);
+  const engine::Vec3 oldWay = from.Bezier->GetDirection(p) * engine::Vec3Forward();
+  const engine::Vec3 newWay = to.Bezier->GetDirection(p) * engine::Vec3Forward();
+  if (glm::dot(oldWay, newWay) < kNeighbourSameWay || glm::distance(oldAt, newAt) > kNeighbourReach)
+    return false;
+  const float length = to.Bezier->GetLength(10, false);
+  if (!(length > 0) || !CanJoinLane(to, slot, DistanceBetweenVehicles / length, false))
+    return false;
+
+  VehicleTrafficData& vehicle = CarObjects[std::size_t(slot.VehicleID)];
+  vehicle.LaneChangePositionOffset = oldAt - newAt;
+  vehicle.IsChangingLane = true;
+  // Where it is to be placed, now measured from the new lane: with the offset it stays put.
+  vehicle.LastTargetPosition -= vehicle.LaneChangePositionOffset;
+  to.ActiveAIVehicles.emplace_back(slot.VehicleID, p, slot.VehicleSpeed, slot.CalculationMode);
+  ++to.TotalActiveAIVehicles;
+  from.ActiveAIVehicles.erase(from.ActiveAIVehicles.begin() + slotIndex);
+  --from.TotalActiveAIVehicles;
+  return true;
+}
+
+void TrafficLaneManager::ClaimClearIntersection(const AIVehicleLaneData& slot,
+                                                 const TrafficLaneData& lane, int laneId,
+                                                 const JointLaneData& exit) {
+  TrafficRoadData& road = ActiveMapTrafficData->RoadData[std::size_t(exit.RoadID)];
+  const TrafficLaneData& next = road.Lanes[std::size_t(exit.LaneID)];
+  const bool neverHeld = next.DontWaitForThisLane && !next.WaitForClearIntersection;
+  if (road.IntersectionID < 0 || road.RoadClosed || neverHeld ||
+      road.ClaimVehicle == slot.VehicleID || ClaimedByOther(road, slot.VehicleID))
+    return;
+  // Holding the intersection for a vehicle that could not leave it anyway helps nobody.
+  for (const JointLaneData& after : next.JointLanes) {
+    const TrafficLaneData& out = GetLane(after);
+    const float length = out.Bezier ? out.Bezier->GetLength(10, false) : 0.0f;
+    if (ActiveMapTrafficData->RoadData[std::size_t(after.RoadID)].IntersectionID < 0 &&
+        !CanJoinLane(out, slot, length > 0 ? DistanceBetweenVehicles / length : 1.0f, true))
+      return;
+  }
+  road.ClaimVehicle = slot.VehicleID;
+  road.ClaimFrom = JointLaneData(lane.RoadID, laneId);
 }
 
 bool TrafficLaneManager::ExitAccepts(const AIVehicleLaneData& slot,

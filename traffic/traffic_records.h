@@ -54,7 +54,7 @@ enum class UpdateModes : std::int32_t {
 enum class BlockageType : std::int32_t {
   Player = 0,       // the player, or a queue whose front vehicle the player holds up
   AI = 1,           // another traffic vehicle
-  PlayerSiren = 2,  // reserved: no check produces it
+  PlayerSiren = 2,  // the player's vehicle sounds its horn right behind, in the same lane
   None = 3,         // the road ahead is free
 };
 
@@ -119,6 +119,11 @@ struct TrafficRoadData {
   int IntersectionID = -1;
   bool RoadClosed = false;  // no vehicle may enter any of its lanes from a preceding lane
   std::vector<TrafficLaneData> Lanes;
+  // Intersection roads only: the vehicle waiting at the end of lane ClaimFrom to enter one of
+  // these lanes, for which the lanes that hold it up take nobody new; -1: none. It holds while
+  // that vehicle still waits there.
+  int ClaimVehicle = -1;
+  JointLaneData ClaimFrom{-1, -1};
 };
 
 struct MapTrafficData {

@@ -140,7 +140,16 @@ json Key(State& state, const Args& args) {
   std::string name = args.String("key");
   auto key = engine::KeyFromName(name);
   if (!key) throw RequestError("unknown key '" + name + "'");
-  state.runtime.GetInput().QueueKeyPress(*key);
+  engine::Input& input = state.runtime.GetInput();
+  const std::string action = args.OptString("action").value_or("press");
+  if (action == "press")
+    input.QueueKeyPress(*key);
+  else if (action == "down")
+    input.QueueKeyDown(*key);
+  else if (action == "up")
+    input.QueueKeyUp(*key);
+  else
+    throw RequestError("argument 'action' must be press, down or up, not '" + action + "'");
   return json::object();
 }
 

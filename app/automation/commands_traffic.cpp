@@ -71,6 +71,9 @@ json Traffic(State&, const Args& args) {
                     {"progress", FloatJson(place.progress)},
                     {"mode", place.mode},
                     {"onLane", car.IsOnRoad},
+                    {"changingLane", car.IsChangingLane},
+                    {"laneChangeOffset",
+                     FloatJson(car.IsChangingLane ? glm::length(car.LaneChangePositionOffset) : 0.0f)},
                     {"health", handler ? FloatJson(handler->VehicleHealth) : json(nullptr)},
                     {"damage", handler ? std::string(handler->DamageStage()) : "intact"},
                     {"route", handler ? int(handler->PathData.GeneratedPath.size()) : 0}});

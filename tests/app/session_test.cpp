@@ -137,6 +137,8 @@ TEST_F(SessionTest, BadRequestsAreAnsweredAndTheSessionGoesOn) {
       {R"({"cmd":"release","path":"Canvas/Menu/Pedal"})", "'Canvas/Menu/Pedal' is not pressed"},
       {R"({"cmd":"key","key":"Banana"})", "unknown key 'Banana'"},
       {R"({"cmd":"key"})", "missing string argument 'key'"},
+      {R"({"cmd":"key","key":"H","action":"hold"})",
+       "argument 'action' must be press, down or up, not 'hold'"},
       {R"({"cmd":"step"})", "one of the number arguments 'seconds' or 'frames'"},
       {R"({"cmd":"step","frames":1,"seconds":1})", "one of the number arguments"},
       {R"({"cmd":"step","frames":1.5})", "argument 'frames' must be a whole number"},

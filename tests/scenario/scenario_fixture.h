@@ -29,6 +29,7 @@ class Scenario : public ::testing::Test {
     std::filesystem::create_directories(dataDir_);
     app::RuntimeOptions options;
     options.dataDir = dataDir_;
+    Configure(options);
     runtime_ = std::make_unique<app::Runtime>(options);
     session_ = std::make_unique<app::AutomationSession>(*runtime_);
   }
@@ -39,6 +40,9 @@ class Scenario : public ::testing::Test {
     std::filesystem::remove_all(dataDir_);
     engine::log::SetStderrEnabled(true);
   }
+
+  // Before the game starts: a test may set the runtime up its own way (its seed, its scene).
+  virtual void Configure(app::RuntimeOptions&) {}
 
   // Sends a request that must succeed and returns the answer.
   json Send(json request) {

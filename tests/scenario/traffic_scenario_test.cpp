@@ -1,6 +1,7 @@
 // The city's traffic in the real game, seen through the "traffic" command: a car knocked out of
-// its lane near the player drives back and rejoins within a minute, and a wreck stays where it
-// burnt while the player is near.
+// its lane near the player is back in it within a minute (driven back, or, stuck, put back out of
+// the camera's view), and a wreck stays where it burnt while the player is near, whatever runs
+// into it.
 #include <cmath>
 #include <string>
 
@@ -12,13 +13,8 @@ namespace {
 
 class TrafficScenario : public Scenario {
  protected:
-  // These stories follow one car, so the streets are left thin: far cars park underground
-  // instead of coming back near the player, and no passing car joins in (a car caught up in a
-  // second knock, or a car running into the wreck, is another story).
   void StartRide() {
     Frames(1);
-    if (auto* manager = traffic::TrafficLaneManager::Instance.Get())
-      manager->TrafficActionWhenFar = traffic::ActionWhenFar::MoveInactiveUnderground;
     Call("Play", {0});
     Step(3);
   }
@@ -73,7 +69,81 @@ TEST_F(TrafficScenario, TheCommandCountsTheVehiclesByCalculationMode) {
   EXPECT_EQ(near["list"][0]["id"], first["id"]);
 }
 
-TEST_F(TrafficScenario, AKnockedCarLeavesItsLaneAndRejoinsWithinAMinute) {
+TEST_F(TrafficScenario, HoldingTheHornBehindACarMakesItChangeToTheNeighbourLane) {
+  StartRide();
+  Call("EnterExitPlayer");
+  Step(1.1);
+  const json players = Send({{"cmd", "find"}, {"tag", "Player"}})["paths"];
+  ASSERT_EQ(players.size(), 1u);
+  const std::string playerCar = players[0];
+  traffic::TrafficLaneManager* manager = traffic::TrafficLaneManager::Instance.Get();
+  ASSERT_NE(manager, nullptr);
+
+  // A car in the kerb lane of a road (lanes 1 and 3 have an inner lane beside them running the
+  // same way) with that inner lane free beside and behind it.
+  const auto freeBeside = [&](const json& all, const json& car) {
+    for (const json& other : all["list"])
+      if (other["road"] == car["road"] && other["lane"] == car["lane"].get<int>() - 1 &&
+          Distance(other["position"], car["position"]) < 30)
+        return false;
+    return true;
+  };
+  bool changed = false;
+  for (int attempt = 0; attempt < 20 && !changed; ++attempt) {
+    const json all = Traffic();
+    json car = nullptr;
+    for (const json& v : all["list"]) {
+      const int lane = v["lane"];
+      if (v["onLane"] && (lane == 1 || lane == 3) && v["speed"].get<float>() > 5 &&
+          v["progress"].get<float>() > 0.3f && v["progress"].get<float>() < 0.7f &&
+          !v["changingLane"].get<bool>() && freeBeside(all, v)) {
+        car = v;
+        break;
+      }
+    }
+    if (car.is_null()) {
+      Step(2);
+      continue;
+    }
+    // The player's car drives up behind it: 8 m back in its lane, facing its way.
+    const traffic::TrafficLaneData& lane = manager->ActiveMapData()
+                                               ->RoadData[car["road"].get<std::size_t>()]
+                                               .Lanes[car["lane"].get<std::size_t>()];
+    const float back = car["progress"].get<float>() - 8 / lane.Bezier->GetLength(10, false);
+    const engine::Vec3 at = lane.Bezier->GetPosition(back, true);
+    const engine::Vec3 way = lane.Bezier->GetDirection(back) * engine::Vec3Forward();
+    const float yaw = glm::degrees(std::atan2(way.x, way.z));
+    Send({{"cmd", "place"}, {"path", playerCar}, {"position", {at.x, at.y + 0.5f, at.z}},
+          {"rotation", {0, yaw < 0 ? yaw + 360 : yaw, 0}}});
+    Send({{"cmd", "key"}, {"key", "H"}, {"action", "down"}});
+    Frames(3);
+    Send({{"cmd", "key"}, {"key", "H"}, {"action", "up"}});
+    const json now = ById(Traffic(), car["id"]);
+    if (now["lane"] == car["lane"].get<int>() - 1) {
+      changed = true;
+      EXPECT_TRUE(now["changingLane"].get<bool>()) << "it blends across";
+      EXPECT_GT(now["laneChangeOffset"].get<float>(), 2) << "still about a lane's width to go";
+      Step(2);
+      const json later = ById(Traffic(), car["id"]);
+      EXPECT_FALSE(later["changingLane"].get<bool>()) << "done within two seconds";
+      EXPECT_EQ(later["road"], car["road"]);
+    }
+    Step(1);
+  }
+  EXPECT_TRUE(changed) << "no car gave way to the horn";
+}
+
+// The stories of one car in the game's busy streets, on several runs of the game's randomness:
+// other cars pass, queue behind it, run into it.
+class TrafficStoryScenario : public TrafficScenario,
+                             public ::testing::WithParamInterface<std::uint32_t> {
+ protected:
+  void Configure(app::RuntimeOptions& options) override { options.seed = GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Seeds, TrafficStoryScenario, ::testing::Values(1u, 2u, 4u, 5u));
+
+TEST_P(TrafficStoryScenario, AKnockedCarLeavesItsLaneAndRejoinsWithinAMinute) {
   StartRide();
   const json car = NearCar();
   ASSERT_FALSE(car.is_null()) << "a car near the player";
@@ -89,11 +159,11 @@ TEST_F(TrafficScenario, AKnockedCarLeavesItsLaneAndRejoinsWithinAMinute) {
     now = ById(Traffic(), id);
   }
   EXPECT_TRUE(now["onLane"].get<bool>()) << "still off its lane after a minute";
-  EXPECT_LT(now["mode"].get<int>(), 3) << "back by itself, not by the far reset";
+  EXPECT_LT(now["mode"].get<int>(), 3) << "back near the player, not by the far reset";
   EXPECT_EQ(now["damage"], "intact");
 }
 
-TEST_F(TrafficScenario, AWreckDoesNotMoveWhileThePlayerIsNear) {
+TEST_P(TrafficStoryScenario, AWreckDoesNotMoveWhileThePlayerIsNear) {
   StartRide();
   const json car = NearCar();
   ASSERT_FALSE(car.is_null());

@@ -174,6 +174,28 @@ TEST_P(BlowTest, APlayerRammingACarInItsLaneSharesTheBlowByMass) {
   EXPECT_NE(player, 0) << "never stopped dead";
 }
 
+TEST_F(AICarScene, ACarRunningIntoABodyHeldInPlaceBouncesOffAndLeavesItWhereItIs) {
+  manager->TrafficActionWhenHit = ActionWhenHit::SmartAIDynamicallyRejoin;
+  MakeCar();
+  record->Speed = 10.0f / TrafficLaneManager::kFullSpeed;  // 10 m/s along +z in its lane
+  GameObject& wreck = scene.CreateObject("Wreck");
+  wreck.GetTransform().SetPosition(Vec3(0, 0, 5));
+  auto& held = wreck.AddComponent<engine::Rigidbody>();
+  held.SetUseGravity(false);
+  held.SetConstraints(engine::Freeze::All);
+  wreck.AddComponent<engine::BoxCollider>().SetSize({1.8f, 1.2f, 4});
+  body->SetUseGravity(false);
+  Seconds(0.2);
+  engine::Collision hit;
+  hit.gameObject = &wreck;
+  hit.rigidbody = &held;
+  hit.relativeVelocity = Vec3(0, 0, -10);  // the car came at it
+  handler->OnCollisionEnter(hit);
+  ASSERT_FALSE(record->IsOnRoad);
+  EXPECT_EQ(held.Velocity(), Vec3(0)) << "nothing is given to a body held in place";
+  EXPECT_NEAR(body->Velocity().z, 10 - 1.3f * 10, 1e-3f) << "the car bounces back";
+}
+
 INSTANTIATE_TEST_SUITE_P(Masses, BlowTest,
                          ::testing::Values(BlowCase{"MotorbikeBouncesOff", 150, true},
                                            BlowCase{"HeavyCarPushesOn", 1800, false}),
@@ -210,6 +232,7 @@ TEST_P(DriveBackTest, AKnockedCarWaitsThenDrivesToItsLanePositionAndRejoins) {
   EXPECT_TRUE(body->IsKinematic());
   EXPECT_LT(glm::distance(car->GetTransform().Position(), GetParam().lanePosition), 5);
   EXPECT_FALSE(handler->PathData.HasReachedDestination) << "ready for the next drive";
+  EXPECT_FALSE(handler->HasGivenUpDriveBack());
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, DriveBackTest,
@@ -230,10 +253,68 @@ TEST_F(AICarScene, AWreckLeavesItsLaneAndStaysWhereItBurnt) {
   EXPECT_TRUE(body->UseGravity());
   Seconds(6);  // thrown by the blast, it lands
   const Vec3 landed = car->GetTransform().Position();
+  EXPECT_TRUE(handler->IsWreckPinned()) << "at rest, it is held where it lies";
+  // A heavy car runs into it at 10 m/s.
+  GameObject& truck = scene.CreateObject("Truck");
+  truck.GetTransform().SetPosition(landed + Vec3(0, 1, -8));
+  auto& truckBody = truck.AddComponent<engine::Rigidbody>();
+  truckBody.SetMass(8000);
+  truckBody.SetUseGravity(false);
+  truckBody.SetVelocity(Vec3(0, 0, 10));
+  truck.AddComponent<engine::BoxCollider>().SetSize({2.2f, 2, 6});
   Seconds(10);
-  EXPECT_LT(glm::distance(car->GetTransform().Position(), landed), 0.2f) << "it never drives on";
+  EXPECT_LT(glm::distance(car->GetTransform().Position(), landed), 0.2f) << "it never moves";
+  EXPECT_LT(truck.GetTransform().Position().z, landed.z) << "the truck did not get through";
   EXPECT_FALSE(record->IsOnRoad);
   EXPECT_FALSE(handler->PathData.HasPathGenerated);
+
+  handler->ResetVehicle();
+  EXPECT_FALSE(handler->IsWreckPinned());
+  EXPECT_EQ(body->Constraints(), engine::Freeze::None) << "free to drive again";
+}
+
+// A car on a floor knocked off its lane, its lane position 40 m ahead.
+class KnockedCar : public AICarScene {
+ protected:
+  KnockedCar() {
+    manager->TrafficActionWhenHit = ActionWhenHit::SmartAIDynamicallyRejoin;
+    Floor();
+    MakeCar(Vec3(0, 0.5f, 0));
+    record->LastTargetPosition = Vec3(0, 0, 40);
+    Seconds(0.2);  // a new car ignores hits for a moment
+    handler->DebugBringOffRoad();
+  }
+};
+
+TEST_F(KnockedCar, WedgedOffItsLaneItGivesUpTheDriveWhenItGetsNoNearerFor20Seconds) {
+  body->SetConstraints(engine::Freeze::All);
+  double t = 0;
+  while (!handler->HasGivenUpDriveBack() && t < 40) {
+    Steps(1);
+    t += engine::Time::kFixedStep;
+  }
+  // It waits for its route (2 s), then gets no nearer for 20 s.
+  EXPECT_NEAR(t, 22, 1);
+  EXPECT_FALSE(record->IsOnRoad) << "the lane manager puts it back, where nobody sees";
+  handler->ResetVehicle();
+  EXPECT_FALSE(handler->HasGivenUpDriveBack()) << "a fresh start after the reset";
+}
+
+TEST_F(KnockedCar, LyingOnItsSideItIsPutBackOnItsWheelsAfterThreeSecondsAndDrivesOn) {
+  car->GetTransform().SetEulerAngles(Vec3(0, 30, 90));
+  double t = 0;
+  while (car->GetTransform().Up().y < 0.9f && t < 10) {
+    Steps(1);
+    t += engine::Time::kFixedStep;
+  }
+  EXPECT_NEAR(t, 3, 0.2);
+  EXPECT_NEAR(car->GetTransform().EulerAngles().y, 30, 1) << "on its heading";
+  EXPECT_FALSE(handler->HasGivenUpDriveBack());
+  while (!record->IsOnRoad && t < 40) {
+    Steps(1);
+    t += engine::Time::kFixedStep;
+  }
+  EXPECT_TRUE(record->IsOnRoad) << "it drove back and rejoined";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/graphics/particle_system.h"
+#include "engine/input/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
@@ -67,7 +68,7 @@ inline std::vector<RoadSpec> SmallCity() {
 class TrafficScene : public ::testing::Test {
  protected:
   explicit TrafficScene(std::vector<RoadSpec> roads = SmallCity())
-      : scene(engine::Services{.random = &random, .physics = &physics}) {
+      : scene(engine::Services{.input = &input, .random = &random, .physics = &physics}) {
     engine::log::SetStderrEnabled(false);
     engine::AttachPhysics(scene, physics);
     scene.BeginLoad();
@@ -136,6 +137,7 @@ class TrafficScene : public ::testing::Test {
   void ExpectRecordsConsistent() { EXPECT_EQ(TrafficProblems(), ""); }
 
   engine::Random random{7};
+  engine::Input input;
   engine::PhysicsWorld physics;  // outlives the scene's bodies
   engine::CaptureLog log;
   engine::Scene scene;

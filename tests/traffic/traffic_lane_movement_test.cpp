@@ -6,6 +6,8 @@
 #include <cmath>
 #include <set>
 
+#include "engine/graphics/camera.h"
+#include "packages/car_controller.h"
 #include "tests/traffic/movement_fixture.h"
 
 namespace traffic::testing {
@@ -184,6 +186,27 @@ TEST_F(Movement, IntersectionLanesLetVehiclesInByTheirWaitFlags) {
   }
 }
 
+TEST_F(Movement, AVehicleWaitingForAClearIntersectionClaimsItAgainstAStreamOfCrossingTraffic) {
+  // It waits to take road 1's lane 0, which needs the box clear; a close stream from road 5
+  // crosses the box on lane 2 and would keep it busy for the next eight seconds.
+  const int waiting = Put(0, 0, 1.0f, 0.0f);
+  Find(waiting).slot->ChosenExit = 0;
+  std::vector<int> stream = {Put(1, 2, 0.2f)};
+  for (int i = 0; i < 10; ++i) stream.push_back(Put(5, 0, 0.97f - 0.06f * float(i)));
+  double t = 0;
+  while (Find(waiting).road == 0 && t < 20) {
+    Step();
+    t += kStep;
+  }
+  EXPECT_LT(t, 3) << "in once the box has emptied for it, not when the stream has passed";
+  int held = 0;
+  for (int id : stream) held += Find(id).road == 5 ? 1 : 0;
+  EXPECT_GE(held, 3) << "the stream waits at its lane end meanwhile";
+  Step(1500);
+  for (int id : stream) EXPECT_EQ(Find(id).road, 4) << "the claim ends with the vehicle in";
+  ExpectRecordsConsistent();
+}
+
 TEST_F(Movement, AFarVehicleWaitsAtATurningPathUntilTheOneAheadIsAStoppingDistanceIn) {
   // Both far from the player: neither looks into the following lanes.
   const int ahead = Put(1, 0, 0.15f, 0.0f);  // 3 m into the turning path, standing
@@ -307,6 +330,41 @@ TEST_F(Movement, AVehicleKnockedOffItsLaneIsPutBackOnceFarAndItsPlaceWaitsForIt)
   }
 }
 
+TEST_F(Movement, ACarThatGaveUpDrivingBackIsPutOnItsLaneOnlyOutOfTheMainCamerasView) {
+  manager->TrafficActionWhenHit = ActionWhenHit::SmartAIDynamicallyRejoin;
+  const int id = Put(4, 0, 0.5f, 0.0f);  // standing at (0, 0, 370), heading north
+  VehicleTrafficData& car = manager->GetCarData()[std::size_t(id)];
+  const Vec3 at(0, 0, 370);
+  player->GetTransform().SetPosition(at + Vec3(5, 0, 0));
+  GameObject& eye = scene.CreateObject("Camera");
+  eye.SetTag("MainCamera");
+  eye.GetTransform().SetPosition(at + Vec3(0, 3, -20));
+  eye.AddComponent<engine::Camera>();
+  // Brought up from underground next to the player; a new car ignores hits for a moment.
+  for (int i = 0; i < 50; ++i) scene.RunFrame(kStep);
+  ASSERT_LT(Find(id).slot->CalculationMode, 3);
+  car.CarHandler->DebugBringOffRoad();
+  ASSERT_FALSE(car.IsOnRoad);
+  // Wedged beside the road, 8 m from its place in the lane.
+  car.VehicleBody->GetTransform().SetPosition(at + Vec3(8, 0, 0));
+  car.VehicleBody->SetConstraints(engine::Freeze::All);
+  car.VehicleBody->SetVelocity(Vec3(0));
+  double t = 0;
+  while (!car.CarHandler->HasGivenUpDriveBack() && t < 30) {
+    scene.RunFrame(kStep);
+    t += kStep;
+  }
+  ASSERT_TRUE(car.CarHandler->HasGivenUpDriveBack());
+  for (int i = 0; i < 50; ++i) scene.RunFrame(kStep);
+  EXPECT_FALSE(car.IsOnRoad) << "in view it stays where it is";
+  eye.GetTransform().SetEulerAngles(Vec3(0, 180, 0));  // the camera looks away
+  scene.RunFrame(kStep);
+  EXPECT_TRUE(car.IsOnRoad);
+  EXPECT_TRUE(car.VehicleBody->IsKinematic());
+  EXPECT_FALSE(car.CarHandler->HasGivenUpDriveBack());
+  ExpectRecordsConsistent();
+}
+
 TEST_F(Movement, FarVehiclesAreSortedByTheStraightLineFromTheirLaneStartToItsEnd) {
   // Road 6 bows out to x = 1200 at its middle; its chord runs along x = 1000.
   const struct {
@@ -371,6 +429,133 @@ TEST_F(Loop, AVehicleDoesNotEnterAnIntersectionItCannotLeaveSoTheOneAheadCanGetT
   EXPECT_EQ(Find(ahead).road, 3);
   EXPECT_EQ(Find(behind).road, 3) << "both through the loop";
   ExpectRecordsConsistent();
+}
+
+
+// ---------------------------------------------------------------- making way for the horn
+
+// road 0, ordinary: lanes 0 (inner) and 1 (kerb) run north, 3.5 m apart; lane 2 runs south.
+// road 1, ordinary: far away, where the vehicles spawn.
+std::vector<RoadSpec> TwoWayStreet() {
+  return {
+      {-1,
+       {{{0, 0, 0}, {0, 0, 300}, {}},
+        {{3.5f, 0, 0}, {3.5f, 0, 300}, {}},
+        {{-3.5f, 0, 300}, {-3.5f, 0, 0}, {}}}},
+      {-1, {{{5000, 0, 0}, {5000, 0, 300}, {}}}},
+  };
+}
+
+class Siren : public Movement {
+ protected:
+  Siren() : Movement(TwoWayStreet(), 1) {
+    playerCar = &player->AddComponent<packages::CarController>();
+    playerCar->canControl = true;
+  }
+  // A vehicle driving at full speed at `progress` of a lane, sorted near the player.
+  int Driving(int lane, float progress) {
+    const int id = Put(0, lane, progress);
+    // Beside the road, near enough for the vehicle's distance check to sort it near.
+    player->GetTransform().SetPosition(LaneOf(0, lane).Bezier->GetPosition(progress, true) +
+                                       Vec3(15, 0, 0));
+    Step(30);
+    EXPECT_EQ(Find(id).slot->CalculationMode, 0);
+    return id;
+  }
+  // The player `behind` metres behind the vehicle, facing `yaw`, with the horn held or not.
+  void PlayerBehind(int id, float behind, float yaw, bool horn) {
+    const Place at = Find(id);
+    const Vec3 p = LaneOf(at.road, at.lane).Bezier->GetPosition(at.slot->VehicleProgress, true);
+    const Vec3 way = at.lane == 2 ? Vec3(0, 0, -1) : Vec3(0, 0, 1);
+    player->GetTransform().SetPosition(p - behind * way);
+    player->GetTransform().SetEulerAngles(Vec3(0, yaw, 0));
+    if (horn) input.QueueKeyDown(engine::Key::H);
+    input.BeginFrame();
+  }
+  packages::CarController* playerCar = nullptr;
+};
+
+TEST_F(Siren, TheHornRightBehindMovesACarToTheNextLowerLaneAndItBlendsAcross) {
+  const int id = Driving(1, 0.3f);
+  VehicleTrafficData& car = manager->GetCarData()[std::size_t(id)];
+  PlayerBehind(id, 8, 0, true);
+  const float progress = Find(id).slot->VehicleProgress;
+  const Vec3 before = car.LastTargetPosition;
+  Step();
+  const Place now = Find(id);
+  ASSERT_EQ(now.lane, 0) << "it gives way to the inner lane";
+  EXPECT_NEAR(now.slot->VehicleProgress, progress, 1e-6f) << "beside where it was";
+  EXPECT_GT(now.slot->VehicleSpeed, 0.9f) << "at its speed";
+  EXPECT_TRUE(car.IsChangingLane);
+  EXPECT_NEAR(car.LaneChangePositionOffset.x, 3.5f, 1e-3f);
+  EXPECT_LT(glm::distance(car.LastTargetPosition + car.LaneChangePositionOffset, before), 0.5f)
+      << "placed where it was, not a lane over at once";
+  ExpectRecordsConsistent();
+
+  // 3.4 m to blend at 2.5 m/s: the change ends after about 1.36 s.
+  double t = 0;
+  while (car.IsChangingLane && t < 3) {
+    const float offset = car.LaneChangePositionOffset.x;
+    Step();
+    t += kStep;
+    if (car.IsChangingLane) {
+      EXPECT_NEAR(offset - car.LaneChangePositionOffset.x, 2.5f * kStep, 1e-4f);
+    }
+  }
+  EXPECT_NEAR(t, 3.4 / 2.5, 2 * kStep);
+  EXPECT_LE(glm::length(car.LaneChangePositionOffset), 0.1f);
+  EXPECT_EQ(Find(id).lane, 0) << "the horn behind in the other lane leaves it alone";
+}
+
+TEST_F(Siren, NoLaneChangeWhereTheNeighbourLaneIsTakenOrRunsTheOtherWayOrTheHornIsNotForIt) {
+  const struct {
+    const char* what;
+    int lane;
+    float behind, yaw;
+    bool horn;
+    float neighbourOffset;  // metres from the car's place of a vehicle in lane 0; 0: none
+  } cases[] = {
+      {"a vehicle beside it in the lower lane", 1, 8, 0, true, 0.5f},
+      {"a vehicle a little ahead in the lower lane", 1, 8, 0, true, 6},
+      {"a vehicle behind in the lower lane", 1, 8, 0, true, -15},
+      {"the lower lane runs the other way", 2, 8, 180, true, 0},
+      {"no horn", 1, 8, 0, false, 0},
+      {"the horn too far behind", 1, 25, 0, true, 0},
+      {"the horn's vehicle facing away", 1, 8, 180, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    const int id = Driving(c.lane, 0.5f);
+    if (c.neighbourOffset != 0) {
+      const float p = Find(id).slot->VehicleProgress + c.neighbourOffset / Length(0, 0);
+      Put(0, 0, p, 0.0f);
+    }
+    PlayerBehind(id, c.behind, c.yaw, c.horn);
+    Step();
+    EXPECT_EQ(Find(id).lane, c.lane);
+    EXPECT_FALSE(manager->GetCarData()[std::size_t(id)].IsChangingLane);
+    input.QueueKeyUp(engine::Key::H);
+    input.BeginFrame();
+    ExpectRecordsConsistent();
+  }
+}
+
+TEST_F(Siren, OnLaneZeroTheHornOnlyLowersTheSpeedCopyAndTheCarStillStopsForWhatIsAhead) {
+  const int id = Driving(0, 0.5f);
+  VehicleTrafficData& car = manager->GetCarData()[std::size_t(id)];
+  PlayerBehind(id, 8, 0, true);
+  const float speed = Find(id).slot->VehicleSpeed;
+  Step();
+  EXPECT_EQ(Find(id).lane, 0);
+  EXPECT_EQ(Find(id).slot->LastBlockageReason, BlockageType::PlayerSiren);
+  EXPECT_FLOAT_EQ(Find(id).slot->VehicleSpeed, speed) << "the speed factor is left as it was";
+  EXPECT_NEAR(car.Speed, speed - kStep, 1e-6f) << "only its copy is lowered";
+
+  // A vehicle standing a few metres ahead: the horn does not push it into that one.
+  Put(0, 0, Find(id).slot->VehicleProgress + 5 / Length(0, 0), 0.0f);
+  Step();
+  EXPECT_EQ(Find(id).slot->VehicleSpeed, 0);
 }
 
 }  // namespace
