@@ -14,6 +14,7 @@
 #include "content/city/city_plan.h"
 #include "content/effects.h"
 #include "content/sounds.h"
+#include "content/vehicle_sounds.h"
 #include "content/template_shelf.h"
 #include "content/ui_builder.h"
 #include "content/vehicle_models.h"
@@ -205,6 +206,7 @@ engine::Template MakeVehicleTemplate(int vehicle, const BikeGauges& gauges) {
               controller.topSpeed = handling.topSpeed;
               controller.maxSteerAngle = handling.steer;
             }
+            AddVehicleSounds(root);
             // The collision reaction of the game beside the controller's: soldiers run over.
             root.AddComponent<missions::RunOverEnemies>();
             GameObject& gun = Child(root, "MachineGun", kMachineGun);

@@ -2,6 +2,7 @@
 // character walking on foot.
 #include <cmath>
 
+#include "engine/audio/audio.h"
 #include "engine/core/math.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
@@ -180,6 +181,43 @@ TEST_F(DriveScenario, TheCharacterWalksForwardOnFoot) {
   const engine::Vec3 end = Position(character);
   EXPECT_GT(end.z - start.z, 3);
   EXPECT_NEAR(end.y, start.y, 0.2f) << "stays on the ground";
+}
+
+// The engine note plays while someone drives and rises with speed; H sounds the horn; a pause
+// and getting out silence the engine.
+TEST_F(DriveScenario, TheEngineSoundsWhileDrivingAndTheHornWhileHHeld) {
+  const auto engineNote = [this]() -> const ::engine::ActiveVoice* {
+    for (const ::engine::ActiveVoice& v : Runtime().Audio().Voices())
+      if (v.clip && v.clip->name == "EngineLoop") return &v;
+    return nullptr;
+  };
+  StartRide();
+  EXPECT_EQ(engineNote(), nullptr) << "on foot beside the car";
+  GetIn();
+  ASSERT_NE(engineNote(), nullptr);
+  const float idle = engineNote()->sound.pitch;
+  Hold("Vertical", 1, 3);
+  ASSERT_NE(engineNote(), nullptr);
+  EXPECT_GT(engineNote()->sound.pitch, idle + 0.1f) << "the note rises with speed";
+  Hold("Vertical", 0, 0.1);
+
+  Send({{"cmd", "sounds"}});
+  Send({{"cmd", "key"}, {"key", "H"}, {"action", "down"}});
+  Step(0.2);
+  Send({{"cmd", "key"}, {"key", "H"}, {"action", "up"}});
+  int horns = 0;
+  const json heard = Send({{"cmd", "sounds"}})["sounds"];
+  for (const json& s : heard) horns += s["clip"] == "Horn";
+  EXPECT_EQ(horns, 1) << heard.dump();
+
+  Call("Pause_Resume");
+  Step(0.1);
+  EXPECT_EQ(engineNote(), nullptr) << "paused";
+  Call("Pause_Resume");
+  Step(0.1);
+  EXPECT_NE(engineNote(), nullptr) << "resumed";
+  GetIn();  // and out again
+  EXPECT_EQ(engineNote(), nullptr) << "on foot";
 }
 
 }  // namespace
