@@ -82,7 +82,7 @@ void BM_ChaseFrame(benchmark::State& state) {
                                  }};
     const content::RoutePose start = content::PoseAlongRoute(*route, 0);
     h->mission_no = kChaseMission;
-    game::canvas_handler::mission_continue = true;
+    h->mission_continue = true;
     engine::GameObject& mission = scene.Instantiate(chase, start.position, start.rotation);
     h->CurrentMission = engine::ObjectRef(&mission);
     const content::RoutePose behind = content::PoseAlongRoute(*route, -kFollowGap);
@@ -115,7 +115,6 @@ void BM_ChaseFrame(benchmark::State& state) {
     // A chase that stood still would have measured the wrong thing.
     if (glm::distance(chased.GetTransform().Position(), from) < 20)
       state.SkipWithError("the chased car did not drive");
-    game::canvas_handler::mission_continue = false;
   }
   engine::log::SetStderrEnabled(true);
 }

@@ -34,8 +34,6 @@ constexpr float kBikeDrag = 0;
 // Cash threshold of unlock level k (1..11); the video goal of level k is 10 k.
 int CashThreshold(int level) { return level <= 4 ? 50 * level : 200 + 100 * (level - 4); }
 
-ads::AdmobManager* AdManager() { return ads::AdmobManager::instance.Get(); }
-
 }  // namespace
 
 // ------------------------------------------------------------------ garage and unlocking
