@@ -62,7 +62,7 @@ void BM_ChaseFrame(benchmark::State& state) {
       return;
     }
     for (int i = 0; i < kFramesPerSecond; ++i) runtime.Frame();
-    if (traffic::TrafficLaneManager* manager = traffic::TrafficLaneManager::Instance.Get())
+    if (auto* manager = scene.Get<traffic::TrafficLaneManager>())
       manager->DespawnAllTraffic();
     if (h->WaypointCircuit.size() < 5) content::AddMissionRoutes(*h, *world, *plan);
     auto* route = h->WaypointCircuit[kChaseMission - 5]->GetComponent<packages::WaypointCircuit>();

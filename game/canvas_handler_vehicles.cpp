@@ -159,7 +159,7 @@ void canvas_handler::RespawnTraffic() {
     TransformForTraffic->SetParent(PlayerCar.Get(), false);
     TransformForTraffic->GetTransform().SetLocalPosition(engine::Vec3Zero());
   }
-  if (traffic::TrafficLaneManager* traffic = traffic::TrafficLaneManager::Instance.Get()) {
+  if (auto* traffic = GetScene().Get<traffic::TrafficLaneManager>()) {
     traffic->SetActiveMap(0);
     traffic->AddMonitoredTransform(TransformForTraffic);
     // Spawn attempts until the city holds 100 vehicles; a long run of attempts that add none
@@ -170,7 +170,7 @@ void canvas_handler::RespawnTraffic() {
 }
 
 void canvas_handler::DeSpawnAllTrafic() {
-  if (traffic::TrafficLaneManager* traffic = traffic::TrafficLaneManager::Instance.Get())
+  if (auto* traffic = GetScene().Get<traffic::TrafficLaneManager>())
     traffic->DespawnAllTraffic();
   if (TransformForTraffic) TransformForTraffic->SetParent(nullptr);
   DestroyTraffic = false;

@@ -3,6 +3,8 @@
 #include "ads/admob_manager.h"
 #include "ads/ias_manager.h"
 #include "game_fixture.h"
+#include "traffic/traffic_lane_manager.h"
+#include "traffic/unfreeze_manager.h"
 
 namespace game::testing {
 namespace {
@@ -45,12 +47,13 @@ TEST_F(CanvasHandlerTest, TwoGameScenesInOneProcessKeepTheirOwnControllerFlagAnd
   EXPECT_FALSE(second->mission_continue) << "a scene built after another starts with no mission";
   EXPECT_TRUE(h->mission_continue);
   for (engine::Scene* s : {scene.get(), other.get()}) {
-    auto* adverts = s->Get<ads::AdmobManager>();
-    auto* promo = s->Get<ads::IAS_Manager>();
-    ASSERT_NE(adverts, nullptr);
-    ASSERT_NE(promo, nullptr);
-    EXPECT_EQ(&adverts->Object().GetScene(), s);
-    EXPECT_EQ(&promo->Object().GetScene(), s);
+    const engine::Component* managers[] = {
+        s->Get<ads::AdmobManager>(), s->Get<ads::IAS_Manager>(),
+        s->Get<traffic::TrafficLaneManager>(), s->Get<traffic::UnfreezeManager>()};
+    for (const engine::Component* m : managers) {
+      ASSERT_NE(m, nullptr);
+      EXPECT_EQ(&m->Object().GetScene(), s) << m->Class().Name();
+    }
   }
 
   other.reset();

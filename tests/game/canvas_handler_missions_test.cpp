@@ -52,7 +52,7 @@ class MissionFlowTest : public RideFixture {
     Frame();
   }
   int Traffic() {
-    auto* manager = traffic::TrafficLaneManager::Instance.Get();
+    auto* manager = scene->Get<traffic::TrafficLaneManager>();
     return manager ? manager->TotalAIVehicles : -1;
   }
   bool Logged(const std::string& part) {

@@ -17,7 +17,7 @@ class TrafficScenario : public Scenario {
   // second knock, or a car running into the wreck, is another story).
   void StartRide() {
     Frames(1);
-    if (auto* manager = traffic::TrafficLaneManager::Instance.Get())
+    if (auto* manager = Runtime().GetScene().Get<traffic::TrafficLaneManager>())
       manager->TrafficActionWhenFar = traffic::ActionWhenFar::MoveInactiveUnderground;
     Call("Play", {0});
     Step(3);
