@@ -254,6 +254,9 @@ void TrafficLaneManager::FinishDespawn() {
     if (engine::GameObject* vehicle = CarObjects[i].VehicleObj.Get()) GetScene().Destroy(*vehicle);
   despawnNext_ = 0;
   CarObjects.clear();
+  // The counters count the vehicles there are: left standing, they would raise the ground-ray
+  // budget with every ride.
+  CalcMode0Count = CalcMode1Count = CalcMode2Count = CalcMode3Count = 0;
   if (ActiveMapTrafficData)
     for (TrafficRoadData& road : ActiveMapTrafficData->RoadData)
       for (TrafficLaneData& lane : road.Lanes) {
