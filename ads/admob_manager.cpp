@@ -16,8 +16,6 @@ using engine::ads::AdPosition;
 using engine::ads::AdRequest;
 using engine::ads::AdSize;
 
-engine::Ref<AdmobManager> AdmobManager::instance;
-
 namespace {
 
 // The SDK size each configured banner size selects; none for a size the SDK has no constant
@@ -56,20 +54,12 @@ void Connect(engine::ads::AdEvent<Args...>& event, engine::Ref<AdmobManager> sel
 
 }  // namespace
 
-// The object's other components exist; other managers may be awake already.
-void AdmobManager::Awake() {
-  if (instance && instance.Get() != this) {
-    GetScene().Destroy(Object());
-    return;
-  }
-  instance = this;
-  // Surviving scene loads is a no-op here: the game has one scene that lives for the whole run.
-}
+// The object's other components exist; other managers may be awake already. Surviving scene
+// loads is a no-op: the game has one scene for the whole run, and the manager is that scene's.
+void AdmobManager::Awake() { GetScene().Claim(*this); }
 
 // Every component of the scene is awake.
 void AdmobManager::Start() {
-  // A duplicate still waits for its deferred destroy; it must not start the SDK a second time.
-  if (instance.Get() != this) return;
   engine::ads::AdSdk* sdk = Sdk();
   if (!sdk) return;
   sdk->Initialize(testAds ? testIds.appId : ANDROID_AppId);
@@ -78,11 +68,6 @@ void AdmobManager::Start() {
   if (loadBannerInStart) RequestBanner();
   RequestRewardedVideo("Car");
   RequestRewardedVideo("Fuel");
-}
-
-// The object still exists; its adverts are dropped with the component, which detaches them.
-void AdmobManager::OnDestroy() {
-  if (instance.Get() == this) instance.Reset();
 }
 
 engine::ads::AdSdk* AdmobManager::Sdk() const {

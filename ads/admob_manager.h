@@ -40,8 +40,6 @@ struct AdTestIds {
 class AdmobManager : public engine::Component {
   ENGINE_COMPONENT(AdmobManager)
 
-  static engine::Ref<AdmobManager> instance;
-
   std::string ANDROID_AppId;
   std::string ANDROID_BannerId;
   std::string ANDROID_InterstitialId;
@@ -62,11 +60,11 @@ class AdmobManager : public engine::Component {
   // Where rewards go (the scene controller); set by the scene assembly.
   RewardTarget* rewardTarget = nullptr;
 
-  // The manager's object may already hold a manager: a duplicate destroys its object.
+  // Claims the scene's place (scene.Get<AdmobManager>()); a duplicate is removed with its
+  // object. The object's other components exist.
   void Awake() override;
   // Every component of the scene is awake.
   void Start() override;
-  void OnDestroy() override;
 
   void RegisterRewardEvents();
   void RequestBanner();

@@ -2,11 +2,12 @@
 
 #include "ads/admob_manager.h"
 #include "engine/core/log.h"
+#include "engine/scene/scene.h"
 
 namespace ads {
 
 AdmobManager* AdmobTestCall::Manager() const {
-  AdmobManager* manager = AdmobManager::instance.Get();
+  AdmobManager* manager = GetScene().Get<AdmobManager>();
   if (!manager) engine::log::Info("AdmobTestCall: no ad manager in the scene");
   return manager;
 }

@@ -1,5 +1,5 @@
 // AdmobTestCall: a bench component for trying the ad manager by hand. Its operations are meant
-// for buttons and act on AdmobManager::instance; the game's own screens never use it.
+// for buttons and act on the scene's AdmobManager; the game's own screens never use it.
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 #include "engine/core/texture.h"
 #include "engine/platform/app_services.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/scene.h"
 #include "engine/scene/time.h"
 
 namespace ads {
@@ -20,7 +21,7 @@ void IAS_Handler::Start() {
 
 void IAS_Handler::Update() {
   if (!textureSet) LoadTexture();
-  IAS_Manager* manager = IAS_Manager::Instance.Get();
+  IAS_Manager* manager = GetScene().Get<IAS_Manager>();
   if (!manager) return;
   const double setTime = backscreen_ad ? manager->BackscreenLastUpdated() : manager->MainLastUpdated();
   // Both times start at 0, so every view reloads once at start and after each fresh set.
@@ -31,14 +32,15 @@ void IAS_Handler::Update() {
 }
 
 bool IAS_Handler::SetReady() const {
-  const IAS_Manager* manager = IAS_Manager::Instance.Get();
+  const IAS_Manager* manager = GetScene().Get<IAS_Manager>();
   if (!manager) return false;
   return backscreen_ad ? manager->Backscreen_IASReady() : manager->Main_IASReady();
 }
 
 void IAS_Handler::LoadTexture() {
-  if (!SetReady()) return;
-  TexturePtr texture = IAS_Manager::Instance->GetAdTexture(bannerID, backscreen_ad);
+  IAS_Manager* manager = SetReady() ? GetScene().Get<IAS_Manager>() : nullptr;
+  if (!manager) return;
+  TexturePtr texture = manager->GetAdTexture(bannerID, backscreen_ad);
   if (!texture || !TextureIas) return;
   TextureIas->texture = std::move(texture);
   textureSet = true;
@@ -47,8 +49,9 @@ void IAS_Handler::LoadTexture() {
 
 void IAS_Handler::FncBtnPress() {
   engine::log::Info(Object().Name() + ": I am clicked.");
-  if (!SetReady()) return;
-  const std::string link = IAS_Manager::Instance->GetAdURL(bannerID, backscreen_ad);
+  IAS_Manager* manager = SetReady() ? GetScene().Get<IAS_Manager>() : nullptr;
+  if (!manager) return;
+  const std::string link = manager->GetAdURL(bannerID, backscreen_ad);
   if (link.empty()) return;
   // The opener allows only http, https and market links, whatever the feed says.
   if (engine::AppServices* app = GetServices().app) app->OpenURL(link);

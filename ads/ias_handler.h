@@ -20,7 +20,7 @@ class IAS_Handler : public engine::Component {
 
   // The widget's RawImage exists; the manager may not be awake yet.
   void Awake() override;
-  // Every component is awake, the manager's Instance included.
+  // Every component is awake, the scene's IAS_Manager included.
   void Start() override;
   void Update() override;
 

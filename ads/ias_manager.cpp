@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 using engine::net::WebRequest;
 using nlohmann::json;
 
-engine::Ref<IAS_Manager> IAS_Manager::Instance;
 
 namespace {
 
@@ -200,7 +199,7 @@ struct IAS_Manager::ImageJob {
 // ------------------------------------------------------------------ lifecycle
 
 // The object's other components exist.
-void IAS_Manager::Awake() { Instance = this; }
+void IAS_Manager::Awake() { GetScene().Claim(*this); }
 
 // Every component of the scene is awake.
 void IAS_Manager::Start() {
@@ -217,10 +216,6 @@ void IAS_Manager::Start() {
 void IAS_Manager::Update() {
   const engine::Input* input = GetServices().input;
   if (input && input->GetKeyDown(engine::Key::G)) ResetMainBanners();
-}
-
-void IAS_Manager::OnDestroy() {
-  if (Instance.Get() == this) Instance = nullptr;
 }
 
 // ------------------------------------------------------------------ banners for the views

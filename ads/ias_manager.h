@@ -55,8 +55,6 @@ using TexturePtr = std::shared_ptr<const engine::Texture>;
 class IAS_Manager : public engine::Component {
   ENGINE_COMPONENT(IAS_Manager)
 
-  static engine::Ref<IAS_Manager> Instance;
-
   static constexpr int kBlankSize = 100;
   // Bodies past these are failed requests: a feed is a few kilobytes of entries and a banner
   // picture a few hundred kilobytes, so each has room to grow tenfold and more.
@@ -89,13 +87,13 @@ class IAS_Manager : public engine::Component {
   // Whether the rotation position of screen 1 ... 5 is stored between runs.
   bool isAd1 = false, isAd2 = false, isAd3 = false, isAd4 = false, isAd5 = false;
 
-  // The component's object exists; the scene may not be awake yet.
+  // Claims the scene's place (scene.Get<IAS_Manager>()). The component's object exists; the
+  // scene may not be awake yet.
   void Awake() override;
   // Every component is awake: learns the installed games and starts both fetches.
   void Start() override;
   // The G key asks for a fresh main set (a developer's shortcut).
   void Update() override;
-  void OnDestroy() override;
 
   TexturePtr GetAdTexture(int bannerIndex, bool isBackscreen);
   std::string GetAdURL(int bannerIndex, bool isBackscreen);

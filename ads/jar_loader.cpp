@@ -20,32 +20,25 @@ engine::NoJavaBridge& Desktop() {
 }  // namespace
 
 bool JarLoader::LoggingEnabled = false;
-bool JarLoader::ScriptReady = false;
 engine::JavaHandle JarLoader::ActivityContext = 0;
 engine::JavaHandle JarLoader::JavaClass = 0;
 engine::JavaBridge* JarLoader::Bridge = &Desktop();
 float JarLoader::ScreenDpi = 96;
 
-// The object's other components exist.
-void JarLoader::Awake() {
-  if (ScriptReady) {
-    GetScene().Destroy(Object());
-    DebugLog("Destroyed duplicate JarLoader!");
-    return;
-  }
-  ScriptReady = true;
-  isTheBridge_ = true;
+bool JarLoader::ScriptReady(const engine::Scene& scene) {
+  return scene.Get<JarLoader>() != nullptr;
 }
 
-void JarLoader::OnDestroy() {
-  if (isTheBridge_) ScriptReady = false;
+// The object's other components exist.
+void JarLoader::Awake() {
+  if (!GetScene().Claim(*this)) DebugLog("Destroyed duplicate JarLoader!");
 }
 
 void JarLoader::GetInstance(engine::Scene& scene) {
   DebugLog("Running GetInstance..");
-  if (!ScriptReady) {
+  if (!ScriptReady(scene)) {
+    // Outside a load it wakes, and so claims its place, at once.
     scene.CreateObject("JarLoaderObj").AddComponent<JarLoader>();
-    ScriptReady = true;
     DebugLog("JarLoader was created");
   }
   if (ActivityContext && JavaClass) return;

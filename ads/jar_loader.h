@@ -1,6 +1,7 @@
 // JarLoader: the bridge to the maker's package-lister plug-in (a Java class reached through the
 // engine's Java bridge): the installed packages matching a name prefix, the display density and
-// toasts. Everything is static; the component only marks that the bridge's scene object exists.
+// toasts. The component only marks that the bridge's object exists in its scene; the rest is
+// static, as the Java runtime and its handles are the process's, not a scene's.
 // Where there is no Java runtime (the desktop), every call answers "no plug-in": an empty
 // package list, the screen's dots per inch, no toast.
 #pragma once
@@ -20,7 +21,6 @@ class JarLoader : public engine::Component {
   ENGINE_COMPONENT(JarLoader)
 
   static bool LoggingEnabled;
-  static bool ScriptReady;
   static engine::JavaHandle ActivityContext;
   static engine::JavaHandle JavaClass;
 
@@ -29,10 +29,12 @@ class JarLoader : public engine::Component {
   // The screen's dots per inch, the density when the plug-in cannot tell.
   static float ScreenDpi;
 
-  // The object may already hold the bridge: a second one destroys its own object.
+  // A JarLoader component exists in the scene: the bridge's object, which goes with its scene.
+  static bool ScriptReady(const engine::Scene& scene);
+
+  // Claims the scene's place: a second bridge destroys its own object. The object's other
+  // components exist.
   void Awake() override;
-  // The bridge's object goes with its scene: a later scene makes a new one.
-  void OnDestroy() override;
 
   // Makes sure the bridge's object exists in `scene` and the Java handles are held.
   static void GetInstance(engine::Scene& scene);
@@ -41,9 +43,6 @@ class JarLoader : public engine::Component {
   static void DisplayToastMessage(engine::Scene& scene, const std::string& inString);
   static void CancelToastMessage(engine::Scene& scene);
   static void DebugLog(const std::string& Message);
-
- private:
-  bool isTheBridge_ = false;
 };
 
 }  // namespace ads

@@ -62,7 +62,7 @@ void BM_ChaseFrame(benchmark::State& state) {
       return;
     }
     for (int i = 0; i < kFramesPerSecond; ++i) runtime.Frame();
-    if (traffic::TrafficLaneManager* manager = traffic::TrafficLaneManager::Instance.Get())
+    if (auto* manager = scene.Get<traffic::TrafficLaneManager>())
       manager->DespawnAllTraffic();
     if (h->WaypointCircuit.size() < 5) content::AddMissionRoutes(*h, *world, *plan);
     auto* route = h->WaypointCircuit[kChaseMission - 5]->GetComponent<packages::WaypointCircuit>();
@@ -82,7 +82,7 @@ void BM_ChaseFrame(benchmark::State& state) {
                                  }};
     const content::RoutePose start = content::PoseAlongRoute(*route, 0);
     h->mission_no = kChaseMission;
-    game::canvas_handler::mission_continue = true;
+    h->mission_continue = true;
     engine::GameObject& mission = scene.Instantiate(chase, start.position, start.rotation);
     h->CurrentMission = engine::ObjectRef(&mission);
     const content::RoutePose behind = content::PoseAlongRoute(*route, -kFollowGap);
@@ -115,7 +115,6 @@ void BM_ChaseFrame(benchmark::State& state) {
     // A chase that stood still would have measured the wrong thing.
     if (glm::distance(chased.GetTransform().Position(), from) < 20)
       state.SkipWithError("the chased car did not drive");
-    game::canvas_handler::mission_continue = false;
   }
   engine::log::SetStderrEnabled(true);
 }

@@ -28,7 +28,7 @@ struct City {
     engine::GameObject& world = scene.CreateObject("World");
     engine::GameObject& camera = scene.CreateObject("Main Camera");
     const content::city::CityPlan& plan = content::BuildWorld(world, camera, 1);
-    manager = traffic::TrafficLaneManager::Instance.Get();
+    manager = scene.Get<traffic::TrafficLaneManager>();
     manager->CarTemplates.push_back({&traffic::testing::CarTemplate()});
     engine::GameObject& anchor = scene.CreateObject("TransformForTraffic");
     anchor.GetTransform().SetPosition(plan.spawn.position);

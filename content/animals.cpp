@@ -285,7 +285,7 @@ void DolphinSpawner::Start() {
 }
 
 void DolphinSpawner::ReleaseDolphin() {
-  const game::canvas_handler* h = game::canvas_handler::instance.Get();
+  const game::canvas_handler* h = GetScene().Get<game::canvas_handler>();
   if (!h || !h->Player || !DolphinTemplate) return;
   const Vec3 player = h->Player->GetTransform().Position();
   if (glm::distance(player, GetTransform().Position()) > Reach) return;

@@ -84,9 +84,9 @@ std::vector<city::Block> PlacesForFights(const city::CityPlan& plan) {
 }
 
 // Seconds allowed from where the player is now to `place`, plus `job` for the task there.
-int CountdownFor(Vec3 place, int job) {
+int CountdownFor(const engine::Scene& scene, Vec3 place, int job) {
   float metres = 600;  // no player to measure from: a mid-town distance
-  if (game::canvas_handler* h = game::canvas_handler::instance.Get())
+  if (game::canvas_handler* h = scene.Get<game::canvas_handler>())
     if (h->Player) metres = glm::distance(h->Player->GetTransform().Position(), place);
   return static_cast<int>(std::ceil(metres / kTravelPace)) + job + kMargin;
 }
@@ -176,7 +176,8 @@ engine::Template FightMission(int number, const city::Block& block, int soldiers
             root.GetTransform().SetPosition(layout.centre);
             AddFight(root, layout, soldiers);
             // Each soldier takes three shots; about eight seconds a soldier on foot.
-            AddHandler(root, number, CountdownFor(layout.start, 15 + 8 * soldiers), soldiers);
+            AddHandler(root, number,
+                       CountdownFor(root.GetScene(), layout.start, 15 + 8 * soldiers), soldiers);
           }};
 }
 
@@ -192,7 +193,7 @@ engine::Template BirdMission(int number, const city::Block& park) {
             AddPlaceTrigger(root);
             constexpr int kBirds = 6;
             // A bird every 5 s, each in the air for 10 s: the sixth comes after 26 s.
-            AddHandler(root, 10, CountdownFor(layout.centre, 45), kBirds);
+            AddHandler(root, 10, CountdownFor(root.GetScene(), layout.centre, 45), kBirds);
           }};
 }
 
@@ -203,8 +204,7 @@ constexpr float kEscortPace = 14;  // metres per second an escorted car averages
 constexpr int kSoldiersAtBlockers = 3;
 
 // The route of mission `number` (5-9): entry number - 5 of the controller's list.
-packages::WaypointCircuit* RouteOf(int number) {
-  game::canvas_handler* h = game::canvas_handler::instance.Get();
+packages::WaypointCircuit* RouteOf(const game::canvas_handler* h, int number) {
   const std::size_t entry = static_cast<std::size_t>(number - 5);
   if (!h || entry >= h->WaypointCircuit.size() || !h->WaypointCircuit[entry]) return nullptr;
   return h->WaypointCircuit[entry]->GetComponent<packages::WaypointCircuit>();
@@ -221,9 +221,11 @@ void AddRoadBlock(GameObject& root, std::string name, const RoutePose& at) {
   block.GetTransform().SetEulerAngles(Vec3(0, at.heading + 90, 0));
 }
 
-engine::Template CarMission(int number) {
-  return {"Mission " + std::to_string(number), [number](GameObject& root) {
-            packages::WaypointCircuit* route = RouteOf(number);
+// The routes are those of the controller that holds the template, wherever a copy is built
+// (the load check builds copies in a scene of their own).
+engine::Template CarMission(int number, engine::Ref<game::canvas_handler> controller) {
+  return {"Mission " + std::to_string(number), [number, controller](GameObject& root) {
+            packages::WaypointCircuit* route = RouteOf(controller.Get(), number);
             if (!route || route->Length() <= 0) {
               // The handler still runs, so the offer plays out and times out like any other.
               engine::log::Error("content: Mission " + std::to_string(number) +
@@ -267,7 +269,7 @@ engine::Template CarMission(int number) {
             }
             if (route) PlaceMissionTriggers(root, route->Object());
             AddPlaceTrigger(root);
-            AddHandler(root, kind, CountdownFor(start.position, job), total);
+            AddHandler(root, kind, CountdownFor(root.GetScene(), start.position, job), total);
           }};
 }
 
@@ -289,7 +291,8 @@ void AddMissionTemplates(game::canvas_handler& h, GameObject& world, const city:
     h.mission_environment[m] = shelf.Add(FightMission(m, fights[std::size_t(m) + 1], soldiers[m]));
   // The car missions drive the controller's routes, entry k for mission k + 5.
   AddMissionRoutes(h, world, plan);
-  for (int m = 5; m < kMissions; ++m) h.mission_environment[m] = shelf.Add(CarMission(m));
+  for (int m = 5; m < kMissions; ++m)
+    h.mission_environment[m] = shelf.Add(CarMission(m, engine::Ref<game::canvas_handler>(&h)));
 }
 
 }  // namespace content

@@ -48,10 +48,10 @@ struct StoreLinks {
 class canvas_handler : public engine::Component, public ads::RewardTarget {
   ENGINE_COMPONENT(canvas_handler)
 
-  // The single controller; set at creation.
-  static Ref<canvas_handler> instance;
-  // A mission is running: true from acceptance until it is won or lost.
-  static bool mission_continue;
+  // The scene's one controller is reached as scene.Get<canvas_handler>(), claimed at creation.
+  // A mission is running: true from acceptance until it is won or lost. The scene's own, with
+  // its controller: a scene built after another starts with no mission running.
+  bool mission_continue = false;
 
   // ------------------------------------------------------------------ fields, in order
   ObjectRef PlayerCar;
@@ -157,10 +157,9 @@ class canvas_handler : public engine::Component, public ads::RewardTarget {
   // ------------------------------------------------------------------ lifecycle
   // Scene objects exist; the ad manager and other singletons may not be awake yet.
   void Awake() override;
-  // Every component of the scene is awake: the ad manager has published its instance.
+  // Every component of the scene is awake: the ad manager has claimed its place.
   void Start() override;
   void Update() override;
-  void OnDestroy() override;
 
   // ------------------------------------------------------------------ core
   void Home();
@@ -257,6 +256,8 @@ class canvas_handler : public engine::Component, public ads::RewardTarget {
   packages::CarController* PlayerCarController() const;
   packages::BikeController* PlayerBikeController() const;
   packages::VehicleCamera* MainVehicleCamera() const;
+  // The scene's ad manager, or null.
+  ads::AdmobManager* AdManager() const;
   void SetVehicleCameraEnabled(bool enabled);
   void SetVehicleDrag(float drag);
   void Click();

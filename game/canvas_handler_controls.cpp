@@ -86,8 +86,9 @@ void canvas_handler::SensitivityStatus() {
   if (Player)
     if (auto* character = Player->GetComponent<packages::FirstPersonController>())
       character->runSpeed = value * kRunSpeedPerUnit;
-  packages::LookSensitivity::horizontal = value * kLookPerUnit;
-  packages::LookSensitivity::vertical = value * kLookPerUnit;
+  auto& look = GetScene().Shared<packages::LookSensitivity>();
+  look.horizontal = value * kLookPerUnit;
+  look.vertical = value * kLookPerUnit;
 }
 
 void canvas_handler::ShootBullet() {

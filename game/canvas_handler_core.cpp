@@ -16,22 +16,18 @@
 
 namespace game {
 
-engine::Ref<canvas_handler> canvas_handler::instance;
-bool canvas_handler::mission_continue = false;
-
 namespace {
 // Stored keys read here.
 constexpr const char* kCash = "Doller";
 constexpr const char* kAudioVolume = "AudioVolume";
 constexpr const char* kGameWon = "Game Won";  // counts completed refills, not missions
 
-ads::AdmobManager* AdManager() { return ads::AdmobManager::instance.Get(); }
 }  // namespace
 
 // ------------------------------------------------------------------ lifecycle
 
 void canvas_handler::Awake() {
-  instance = engine::Ref<canvas_handler>(this);
+  if (!GetScene().Claim(*this)) return;
   GetScene().SetTimeScale(1);
   if (auto* camera = GetScene().FindFirst<packages::VehicleCamera>(true))
     MainCamera = ObjectRef(&camera->Object());
@@ -50,10 +46,6 @@ void canvas_handler::Start() {
   LoadInterstitial();
   if (auto* ads = AdManager())
     ads->RequestBanner(engine::ads::AdSize::Banner(), engine::ads::AdPosition::Top, false);
-}
-
-void canvas_handler::OnDestroy() {
-  if (instance.Get() == this) instance.Reset();
 }
 
 void canvas_handler::Update() {
@@ -87,6 +79,8 @@ void canvas_handler::BackKey() {
   }
 }
 
+ads::AdmobManager* canvas_handler::AdManager() const { return GetScene().Get<ads::AdmobManager>(); }
+
 // ------------------------------------------------------------------ screens
 
 void canvas_handler::Home() {
@@ -110,7 +104,7 @@ void canvas_handler::Home() {
   freeRideMode = false;
   Show(FreeModeTick, false);
   HideMiniMap();
-  if (auto* promo = ads::IAS_Manager::Instance.Get()) promo->ResetMainBanners();
+  if (auto* promo = GetScene().Get<ads::IAS_Manager>()) promo->ResetMainBanners();
 }
 
 void canvas_handler::GoToGarage() {

@@ -25,8 +25,6 @@ constexpr float kMileageDivisor = 500000;  // per frame, so mileage grows with t
 constexpr float kSinkingDrag = 10;
 constexpr const char* kMileage = "Mileage";
 
-ads::AdmobManager* AdManager() { return ads::AdmobManager::instance.Get(); }
-
 void Lower(const engine::Ref<engine::ui::FillImage>& gauge, float amount) {
   if (gauge) gauge->SetFill(gauge->Fill() - amount);
 }
@@ -141,7 +139,7 @@ void canvas_handler::OnClickFuelFill() {
   } else if (auto* car = PlayerCarController()) {
     car->StartEngine();
   }
-  if (auto* promo = ads::IAS_Manager::Instance.Get()) promo->ResetMainBanners();
+  if (auto* promo = GetScene().Get<ads::IAS_Manager>()) promo->ResetMainBanners();
   if (auto* ads = AdManager()) ads->HideBannerAd();
   show_admob();
 }

@@ -35,8 +35,6 @@ constexpr int kLongOfferFontSize = 160;
 constexpr int kLongOffer = 7;
 constexpr std::size_t kMapCanvas = 1;  // child of MiniMap drawn during a mission
 
-ads::AdmobManager* AdManager() { return ads::AdmobManager::instance.Get(); }
-
 // Whether the copy carries the component that runs a mission: the class lives in a layer above
 // this one, so it is known by its registered name.
 bool HasMissionHandler(const engine::GameObject& mission) {

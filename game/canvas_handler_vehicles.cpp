@@ -34,8 +34,6 @@ constexpr float kBikeDrag = 0;
 // Cash threshold of unlock level k (1..11); the video goal of level k is 10 k.
 int CashThreshold(int level) { return level <= 4 ? 50 * level : 200 + 100 * (level - 4); }
 
-ads::AdmobManager* AdManager() { return ads::AdmobManager::instance.Get(); }
-
 }  // namespace
 
 // ------------------------------------------------------------------ garage and unlocking
@@ -161,7 +159,7 @@ void canvas_handler::RespawnTraffic() {
     TransformForTraffic->SetParent(PlayerCar.Get(), false);
     TransformForTraffic->GetTransform().SetLocalPosition(engine::Vec3Zero());
   }
-  if (traffic::TrafficLaneManager* traffic = traffic::TrafficLaneManager::Instance.Get()) {
+  if (auto* traffic = GetScene().Get<traffic::TrafficLaneManager>()) {
     traffic->SetActiveMap(0);
     traffic->AddMonitoredTransform(TransformForTraffic);
     // Spawn attempts until the city holds 100 vehicles; a long run of attempts that add none
@@ -172,7 +170,7 @@ void canvas_handler::RespawnTraffic() {
 }
 
 void canvas_handler::DeSpawnAllTrafic() {
-  if (traffic::TrafficLaneManager* traffic = traffic::TrafficLaneManager::Instance.Get())
+  if (auto* traffic = GetScene().Get<traffic::TrafficLaneManager>())
     traffic->DespawnAllTraffic();
   if (TransformForTraffic) TransformForTraffic->SetParent(nullptr);
   DestroyTraffic = false;

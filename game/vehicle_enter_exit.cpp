@@ -33,9 +33,9 @@ void SendMessage(engine::GameObject& object, std::string_view op) {
 }  // namespace
 
 void VehicleEnterExit::Awake() {
-  settings = &packages::CarSettings();
+  settings = &GetScene().Shared<packages::CarPackageSettings>();
   carController = Object().GetComponent<packages::CarController>();
-  if (canvas_handler* h = canvas_handler::instance.Get()) carCamera = h->MainCamera;
+  if (canvas_handler* h = GetScene().Get<canvas_handler>()) carCamera = h->MainCamera;
   if (!getOutPosition) {
     engine::GameObject& spot = GetScene().CreateObject("Get Out Position", &Object());
     spot.GetTransform().SetLocalPosition({-1.5f, 0, 0});
@@ -44,20 +44,20 @@ void VehicleEnterExit::Awake() {
 }
 
 void VehicleEnterExit::Start() {
-  if (canvas_handler* h = canvas_handler::instance.Get()) player = h->Player;
+  if (canvas_handler* h = GetScene().Get<canvas_handler>()) player = h->Player;
 }
 
 void VehicleEnterExit::Update() {
   const engine::Input* input = GetServices().input;
   if (input && input->GetKeyDown(engine::Key::R)) PlayerGetIN_Out();
-  const canvas_handler* h = canvas_handler::instance.Get();
+  const canvas_handler* h = GetScene().Get<canvas_handler>();
   if (!isPlayerIn && h && !h->PlayerisBike && carController) carController->canControl = false;
 }
 
 void VehicleEnterExit::OnTriggerEnter(engine::Collider& other) {
   if (!other.Object().CompareTag("Water")) return;
   // Only the vehicle in play: an old one is still in the scene until the end of the frame.
-  canvas_handler* h = canvas_handler::instance.Get();
+  canvas_handler* h = GetScene().Get<canvas_handler>();
   if (h && h->PlayerCar == &Object()) h->DroppedIntoWater();
 }
 
@@ -70,7 +70,7 @@ void VehicleEnterExit::PlayerGetIN_Out() {
     }
     return;
   }
-  canvas_handler* h = canvas_handler::instance.Get();
+  canvas_handler* h = GetScene().Get<canvas_handler>();
   StartRoutine(Act(h ? h->Player : engine::ObjectRef()));
 }
 
@@ -85,7 +85,7 @@ engine::Routine VehicleEnterExit::Act(engine::ObjectRef fpsplayer) {
 }
 
 void VehicleEnterExit::GetIn() {
-  canvas_handler* h = canvas_handler::instance.Get();
+  canvas_handler* h = GetScene().Get<canvas_handler>();
   if (!h) return;
   isPlayerIn = true;
   Show(h->FpsControlls, false);
@@ -124,7 +124,7 @@ void VehicleEnterExit::GetIn() {
 }
 
 void VehicleEnterExit::GetOut() {
-  canvas_handler* h = canvas_handler::instance.Get();
+  canvas_handler* h = GetScene().Get<canvas_handler>();
   if (!h) return;
   isPlayerIn = false;
   Show(h->FpsControlls, true);

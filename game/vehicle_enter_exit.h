@@ -19,7 +19,7 @@ class VehicleEnterExit : public engine::Component {
   ENGINE_COMPONENT(VehicleEnterExit)
 
   // ------------------------------------------------------------------ fields, in order
-  // The car package's global settings; only keepEnginesAlive is read.
+  // The scene's car package settings; only keepEnginesAlive is read.
   packages::CarPackageSettings* settings = nullptr;
   engine::Ref<packages::CarController> carController;  // cars only
   engine::ObjectRef carCamera;

@@ -58,7 +58,7 @@ void bird::SetUpDolphin() {
 
 void bird::SetUpBird() {
   Invoke("SelfDestroy", kBirdLifetime);
-  game::canvas_handler* h = game::canvas_handler::instance.Get();
+  game::canvas_handler* h = GetScene().Get<game::canvas_handler>();
   if (h && h->PositionForBird) {
     TargetPosition = h->PositionForBird->GetTransform().Position();
   } else {

@@ -11,6 +11,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/scene/scene.h"
 #include "engine/scene/time.h"
 #include "game/canvas_handler.h"
 #include "missions/layers.h"
@@ -33,8 +34,6 @@ constexpr float kHitDamage = 0.1f;  // of the health bar, per hit by the player'
 constexpr int kFinishStars = 3;
 // Above this share of the top speed the car's heading is where it goes, not where it points.
 constexpr float kHeadingFromVelocity = 0.1f;
-
-game::canvas_handler* Controller() { return game::canvas_handler::instance.Get(); }
 
 }  // namespace
 
@@ -115,7 +114,7 @@ void CarAIControl::FixedUpdate() {
 
 void CarAIControl::OnCollisionEnter(const engine::Collision& collision) {
   if (!collision.gameObject || !collision.gameObject->CompareTag("Player")) return;
-  game::canvas_handler* h = Controller();
+  game::canvas_handler* h = GetScene().Get<game::canvas_handler>();
   if (!h) return;
   switch (MissionKind()) {
     case 5: h->HealthDamageFnc(kHitDamage, true); break;
@@ -134,7 +133,7 @@ void CarAIControl::OnCollisionEnter(const engine::Collision& collision) {
 void CarAIControl::OnTriggerEnter(engine::Collider& other) {
   const engine::GameObject& zone = other.Object();
   if (zone.CompareTag(kFinishTag)) {
-    if (game::canvas_handler* h = Controller()) {
+    if (game::canvas_handler* h = GetScene().Get<game::canvas_handler>()) {
       h->Mission_Completed_Fn(kFinishStars);
       h->Mission_Complete_Sound();
     }

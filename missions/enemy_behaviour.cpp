@@ -62,7 +62,7 @@ void EnemyBehaviour::StartShooting() {
 }
 
 void EnemyBehaviour::ShootBullet() {
-  game::canvas_handler* h = game::canvas_handler::instance.Get();
+  game::canvas_handler* h = GetScene().Get<game::canvas_handler>();
   if (h && h->Player) GetTransform().LookAt(h->Player->GetTransform().Position());
   if (Flash) Flash->SetActive(true);
   Invoke("FlashOff", kFlashSeconds);
@@ -77,7 +77,7 @@ void EnemyBehaviour::Raycasting() {
   if (!world->Raycast(t.Position() + engine::Vec3Up(), t.Forward(), kShotRange, &hit,
                       engine::LayerMask::GetMask({"Player"})))
     return;
-  game::canvas_handler* h = game::canvas_handler::instance.Get();
+  game::canvas_handler* h = GetScene().Get<game::canvas_handler>();
   if (!h) return;
   // On foot the character's own collider is hit; in the vehicle, the vehicle's body.
   if (hit.collider && hit.collider->Object().CompareTag("PlayerCollider")) {

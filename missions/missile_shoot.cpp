@@ -3,6 +3,7 @@
 
 #include "engine/physics/collision.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/scene/scene.h"
 #include "game/canvas_handler.h"
 #include "missions/layers.h"
 
@@ -23,7 +24,7 @@ void MissileShoot::OnCollisionEnter(const engine::Collision& collision) {
   exploded_ = true;
   engine::GameObject* other = collision.gameObject;
   if (other && other->CompareTag(kEnemyTag)) {
-    if (game::canvas_handler* h = game::canvas_handler::instance.Get())
+    if (game::canvas_handler* h = GetScene().Get<game::canvas_handler>())
       h->HealthDamageFnc(kTargetDamage, true);
     if (other->ChildCount() > kDamageEffectChild) {
       engine::GameObject& damage = other->Child(kDamageEffectChild);

@@ -67,7 +67,14 @@ int MissionHandler::StarsFor(int countDown) {
   return 1;
 }
 
-game::canvas_handler* MissionHandler::Controller() { return game::canvas_handler::instance.Get(); }
+game::canvas_handler* MissionHandler::Controller() const {
+  return GetScene().Get<game::canvas_handler>();
+}
+
+bool MissionHandler::MissionRunning() const {
+  const game::canvas_handler* h = Controller();
+  return h && h->mission_continue;
+}
 
 // ------------------------------------------------------------------ lifecycle
 
@@ -154,7 +161,7 @@ void MissionHandler::Timer_Start() {
       h->Mission_Failed_Sound();
       h->Mission_Failed_Fn();
     }
-  } else if (game::canvas_handler::mission_continue) {
+  } else if (MissionRunning()) {
     CountDown -= 1;
   } else {
     ResetCalculations();
@@ -197,7 +204,7 @@ void MissionHandler::DistanceCalculatorFromAiCar() {
   dist = glm::distance(AICar->GetTransform().Position(), Player->GetTransform().Position());
   ShowDistance();
   if ((ThisMissionNo == 6 || ThisMissionNo == 7) && dist > kEscortDistance &&
-      game::canvas_handler::mission_continue) {
+      MissionRunning()) {
     if (game::canvas_handler* h = Controller()) {
       h->Mission_Failed_Fn();
       h->Mission_Failed_Sound();
@@ -225,7 +232,7 @@ void MissionHandler::EnemyKilledFunc() {
   }
   // Equality: kills past the total (stray ones after the win) complete nothing.
   if (enemyKilledCounter == TotalEnemy && ThisMissionNo != 7 &&
-      game::canvas_handler::mission_continue) {
+      MissionRunning()) {
     if (game::canvas_handler* h = Controller()) h->Mission_Complete_Sound();
     Invoke("MissionComplete", kCompleteDelay);
   }

@@ -82,7 +82,9 @@ class MissionHandler : public engine::Component {
   const engine::GameObject* Objective() const;
 
  private:
-  static game::canvas_handler* Controller();
+  game::canvas_handler* Controller() const;
+  // The scene's mission-running flag; none without a controller.
+  bool MissionRunning() const;
   bool HasCarKind() const;
   void ShowCounter(bool show);
   void ShowCount();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/scene/scene.h"
 #include "engine/ui/widgets.h"
 #include "game/canvas_handler.h"
 #include "missions/mission_handler.h"
@@ -18,7 +19,7 @@ ENGINE_REGISTER(MissionMapMarker, c) {
 }
 
 void MissionMapMarker::LateUpdate() {
-  game::canvas_handler* h = game::canvas_handler::instance.Get();
+  game::canvas_handler* h = GetScene().Get<game::canvas_handler>();
   engine::GameObject& self = Object();
   if (!h || !map || !map->target || !h->CurrentMission || self.ChildCount() == 0) return;
   const MissionHandler* mission = h->CurrentMission->GetComponent<MissionHandler>();

@@ -9,6 +9,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/scene/scene.h"
 #include "game/canvas_handler.h"
 #include "missions/enemy_behaviour.h"
 #include "missions/layers.h"
@@ -59,7 +60,7 @@ void PlayerWeapon::Update() {
 void PlayerWeapon::OnTriggerEnter(engine::Collider& other) {
   if (!other.Object().CompareTag("Water")) return;
   if (auto* body = Object().GetComponent<engine::Rigidbody>()) body->SetDrag(kWaterDrag);
-  if (game::canvas_handler* h = game::canvas_handler::instance.Get()) h->DroppedIntoWater();
+  if (game::canvas_handler* h = GetScene().Get<game::canvas_handler>()) h->DroppedIntoWater();
   Invoke("backToCar", kBackToCarSeconds);
 }
 
@@ -117,7 +118,7 @@ void PlayerWeapon::HitBird(const engine::RaycastHit& hit) {
                          std::holds_alternative<bool>(dolphin) && std::get<bool>(dolphin);
   bird->CallOp(isDolphin ? "Dolphin_Death" : "Bird_Death");
   ImpactWithoutSparks(hit);
-  game::canvas_handler* h = game::canvas_handler::instance.Get();
+  game::canvas_handler* h = GetScene().Get<game::canvas_handler>();
   if (!h || !h->CurrentMission) return;  // no mission: the kill counts nowhere
   if (auto* mission = h->CurrentMission->GetComponent<MissionHandler>()) mission->BirdKilledFunc();
 }
@@ -152,7 +153,7 @@ void PlayerWeapon::newbullet() {
 }
 
 void PlayerWeapon::backToCar() {
-  if (game::canvas_handler* h = game::canvas_handler::instance.Get()) h->EnterExitPlayer();
+  if (game::canvas_handler* h = GetScene().Get<game::canvas_handler>()) h->EnterExitPlayer();
 }
 
 void PlayerWeapon::SmoothTimeSetting(float seconds) {

@@ -33,7 +33,7 @@ void WaypointProgressTracker::Start() {
 }
 
 void WaypointProgressTracker::TakeMissionRoute() {
-  const game::canvas_handler* h = game::canvas_handler::instance.Get();
+  const game::canvas_handler* h = GetScene().Get<game::canvas_handler>();
   if (!h) return;
   const int mission = h->mission_no;
   if (mission < kFirstRouteMission || mission > kLastRouteMission) return;

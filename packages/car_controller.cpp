@@ -34,11 +34,6 @@ using vehicle::kDirectionChangeSpeed;
 using vehicle::kMsToKmh;
 }  // namespace
 
-CarPackageSettings& CarSettings() {
-  static CarPackageSettings settings;
-  return settings;
-}
-
 void CarController::StartEngine() { engineRunning = true; }
 
 void CarController::KillEngine() { engineRunning = false; }

@@ -22,12 +22,11 @@ class WheelCollider;
 
 namespace packages {
 
-// Settings shared by every car of the package.
+// Settings shared by every car of a scene: scene.Shared<CarPackageSettings>().
 struct CarPackageSettings {
   // Leaving a car does not stop its engine.
   bool keepEnginesAlive = false;
 };
-CarPackageSettings& CarSettings();
 
 class CarController : public engine::Component {
   ENGINE_COMPONENT(CarController)

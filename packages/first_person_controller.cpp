@@ -7,13 +7,12 @@
 #include "engine/input/input.h"
 #include "packages/first_person_weapon.h"
 #include "engine/physics/physics_world.h"
+#include "engine/scene/scene.h"
 #include "engine/scene/services.h"
 #include "engine/scene/time.h"
 
 namespace packages {
 
-float LookSensitivity::horizontal = 2;
-float LookSensitivity::vertical = 2;
 
 ENGINE_REGISTER(FirstPersonController, c) {
   c.Op("ShotABulletAnim", &FirstPersonController::ShotABulletAnim);
@@ -97,13 +96,14 @@ void FirstPersonController::Look(const engine::Input& input) {
   } else {
     lookInput_ = raw;
   }
-  const float yaw = lookInput_.x * LookSensitivity::horizontal;
+  const LookSensitivity& sensitivity = GetScene().Shared<LookSensitivity>();
+  const float yaw = lookInput_.x * sensitivity.horizontal;
   if (yaw != 0) {
     engine::Transform& t = GetTransform();
     t.SetRotation(engine::AngleAxis(yaw, engine::Vec3Up()) * t.Rotation());
   }
   engine::GameObject* camera = Camera();
-  const float tilt = lookInput_.y * LookSensitivity::vertical;
+  const float tilt = lookInput_.y * sensitivity.vertical;
   if (!camera || tilt == 0) return;
   // Mouse up looks up: a negative turn about the camera's right axis.
   pitch_ = std::clamp(pitch_ - tilt, -maxPitch, maxPitch);

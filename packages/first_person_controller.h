@@ -30,10 +30,11 @@ class PhysicsWorld;
 
 namespace packages {
 
-// Degrees of turn per unit of the "Mouse X" / "Mouse Y" look axes, for every character.
+// Degrees of turn per unit of the "Mouse X" / "Mouse Y" look axes, for every character of a
+// scene: scene.Shared<LookSensitivity>(), so a scene built after another starts from these.
 struct LookSensitivity {
-  static float horizontal;
-  static float vertical;
+  float horizontal = 2;
+  float vertical = 2;
 };
 
 class FirstPersonController : public engine::Component {

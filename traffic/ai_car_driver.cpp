@@ -13,6 +13,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/routine.h"
+#include "engine/scene/scene.h"
 #include "engine/scene/time.h"
 #include "traffic/ai_car_handler.h"
 #include "traffic/navigation_mesh.h"
@@ -78,7 +79,7 @@ void AICarHandler::HandleCollision(const engine::Collision* collision) {
     const bool hasContact = !collision->contacts.empty();
     // A hit of some speed throws sparks from the manager's pool at the first contact point.
     if (s >= kSparkSpeed && hasContact)
-      if (TrafficLaneManager* sparks = TrafficLaneManager::Instance.Get())
+      if (TrafficLaneManager* sparks = GetScene().Get<TrafficLaneManager>())
         sparks->ActivateSparkAt(collision->contacts.front().point);
     const bool big = s >= kBigHitSpeed;
     const engine::ClipRef& clip = big ? manager->BigHitSound : manager->SmallHitSound;

@@ -52,7 +52,7 @@ const engine::Vec3 kFireEuler{-90.0f, 180.0f, 0.0f};
 
 }  // namespace
 
-const TrafficLaneManager* AICarHandler::Manager() { return TrafficLaneManager::Instance.Get(); }
+const TrafficLaneManager* AICarHandler::Manager() const { return GetScene().Get<TrafficLaneManager>(); }
 
 // ------------------------------------------------------------------------------ set-up, reset
 

@@ -7,7 +7,7 @@
 // and a fan of sphere casts senses obstacles ahead. As damage grows it smokes, burns, explodes
 // and shows a burnt body.
 //
-// The lane manager (TrafficLaneManager::Instance) drives it: Setup at spawn, TrafficAIUpdate in
+// The scene's lane manager (scene.Get<TrafficLaneManager>()) drives it: Setup at spawn, TrafficAIUpdate in
 // each movement pass, TrafficAIFixedUpdate in each physics step while off the lane,
 // SetWheelCollidersActive with the level of detail, ResetVehicle when putting it back. Effect
 // templates, the burnt material, the obstacle mask and the action on a hit are read from the
@@ -134,7 +134,7 @@ class AICarHandler final : public engine::Component {
 
  private:
   // The manager the handler reads its settings from; null when the scene has none.
-  static const TrafficLaneManager* Manager();
+  const TrafficLaneManager* Manager() const;
 
   void UpdateHazards();
   void ShowHazardLight(bool lit);
@@ -173,7 +173,7 @@ class AICarHandler final : public engine::Component {
   void FollowRoute();
   int NearestRoutePoint(engine::Vec3 point) const;
   // The scene's built navigation mesh, or null.
-  static std::shared_ptr<const NavigationMesh> Mesh();
+  std::shared_ptr<const NavigationMesh> Mesh() const;
   // A copy of an effect template as a child of the vehicle, at a local pose, scale 1.
   engine::GameObject& CreateEffect(const engine::Template& templ, engine::Vec3 localPosition,
                                    engine::Vec3 localEuler);

@@ -52,7 +52,7 @@ engine::LayerMask RoadOnly() {
 
 }  // namespace
 
-std::shared_ptr<const NavigationMesh> AICarHandler::Mesh() {
+std::shared_ptr<const NavigationMesh> AICarHandler::Mesh() const {
   const TrafficLaneManager* manager = Manager();
   if (!manager || !manager->NavMesh || !manager->NavMesh->IsBuilt()) return nullptr;
   return manager->NavMesh;

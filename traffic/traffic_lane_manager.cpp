@@ -17,7 +17,6 @@
 
 namespace traffic {
 
-engine::Ref<TrafficLaneManager> TrafficLaneManager::Instance;
 
 namespace {
 
@@ -40,7 +39,7 @@ ENGINE_REGISTER(TrafficLaneManager, c) {
 }
 
 void TrafficLaneManager::Awake() {
-  if (!Instance) Instance = this;
+  if (!GetScene().Claim(*this)) return;
   const engine::AppServices* app = GetServices().app;
   CachedGraphicsTier = app ? app->GraphicsTier() : 0;
   CreateSparkPool();
@@ -52,10 +51,6 @@ void TrafficLaneManager::OnDisable() {
   if (!despawning_) return;
   StopRoutine(despawnRoutine_);
   FinishDespawn();
-}
-
-void TrafficLaneManager::OnDestroy() {
-  if (Instance.Get() == this) Instance.Reset();
 }
 
 engine::Random& TrafficLaneManager::Rng() { return GetServices().RandomOrFallback(); }
@@ -259,6 +254,9 @@ void TrafficLaneManager::FinishDespawn() {
     if (engine::GameObject* vehicle = CarObjects[i].VehicleObj.Get()) GetScene().Destroy(*vehicle);
   despawnNext_ = 0;
   CarObjects.clear();
+  // The counters count the vehicles there are: left standing, they would raise the ground-ray
+  // budget with every ride.
+  CalcMode0Count = CalcMode1Count = CalcMode2Count = CalcMode3Count = 0;
   if (ActiveMapTrafficData)
     for (TrafficRoadData& road : ActiveMapTrafficData->RoadData)
       for (TrafficLaneData& lane : road.Lanes) {

@@ -52,9 +52,6 @@ class TrafficLaneManager final : public engine::Component {
   using BlockageType = traffic::BlockageType;
   using TemplateRef = const engine::Template*;
 
-  // The first manager created keeps the place.
-  static engine::Ref<TrafficLaneManager> Instance;
-
   // --- Authored settings ---
   ActionWhenHit TrafficActionWhenHit = ActionWhenHit::NothingIgnoreCollisions;
   ActionWhenFar TrafficActionWhenFar = ActionWhenFar::MoveInactiveUnderground;
@@ -101,7 +98,7 @@ class TrafficLaneManager final : public engine::Component {
   int CalcMode1Count = 0;
   int CalcMode0Count = 0;
 
-  // Publishes Instance, reads the graphics tier and fills the spark pool; the manager's own
+  // Claims the scene's place, reads the graphics tier and fills the spark pool; the manager's own
   // object exists, and HitParticle is authored when the scene is loaded as a whole.
   void Awake() override;
   // The per-frame pass: the ground-ray budget, then the work configured PerFrame.
@@ -110,7 +107,6 @@ class TrafficLaneManager final : public engine::Component {
   void FixedUpdate() override;
   // A despawn cut short by the manager going away finishes at once.
   void OnDisable() override;
-  void OnDestroy() override;
 
   // --- Sparks ---
   // Appends five silent copies of HitParticle (none without a template).

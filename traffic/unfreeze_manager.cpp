@@ -1,11 +1,10 @@
 #include "traffic/unfreeze_manager.h"
 
 #include "engine/scene/game_object.h"
+#include "engine/scene/scene.h"
 #include "traffic/unfreeze_on_collision.h"
 
 namespace traffic {
-
-engine::Ref<UnfreezeManager> UnfreezeManager::Instance;
 
 ENGINE_REGISTER(UnfreezeManager, c) {
   c.Op("PopulateList", &UnfreezeManager::PopulateList);
@@ -13,11 +12,7 @@ ENGINE_REGISTER(UnfreezeManager, c) {
   c.Op("ShowAllPhysicalObjects", &UnfreezeManager::ShowAllPhysicalObjects);
 }
 
-void UnfreezeManager::Awake() { Instance = engine::Ref<UnfreezeManager>(this); }
-
-void UnfreezeManager::OnDestroy() {
-  if (Instance.Get() == this) Instance.Reset();
-}
+void UnfreezeManager::Awake() { GetScene().Claim(*this); }
 
 void UnfreezeManager::PopulateList() {
   std::vector<UnfreezeOnCollision*> found;

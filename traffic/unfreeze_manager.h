@@ -17,9 +17,6 @@ class UnfreezeOnCollision;
 class UnfreezeManager final : public engine::Component {
   ENGINE_COMPONENT(UnfreezeManager)
 
-  // The scene's manager, from its Awake until it goes away.
-  static engine::Ref<UnfreezeManager> Instance;
-
   // In hierarchy order.
   std::vector<engine::Ref<UnfreezeOnCollision>> UnfreezeBodies;
 
@@ -28,9 +25,9 @@ class UnfreezeManager final : public engine::Component {
   void HideAllPhysicalObjects();
   void ShowAllPhysicalObjects();
 
-  // The object exists; the props below may not be awake yet.
+  // Claims the scene's place (scene.Get<UnfreezeManager>()). The object exists; the props
+  // below may not be awake yet.
   void Awake() override;
-  void OnDestroy() override;
 };
 
 }  // namespace traffic

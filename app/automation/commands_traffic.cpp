@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "app/automation/commands.h"
+#include "app/runner/runtime.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/scene.h"
 #include "traffic/ai_car_handler.h"
 #include "traffic/traffic_lane_manager.h"
 
@@ -36,8 +38,8 @@ std::vector<SlotPlace> SlotPlaces(traffic::TrafficLaneManager& manager, std::siz
 
 }  // namespace
 
-json Traffic(State&, const Args& args) {
-  traffic::TrafficLaneManager* manager = traffic::TrafficLaneManager::Instance.Get();
+json Traffic(State& state, const Args& args) {
+  auto* manager = state.runtime.GetScene().Get<traffic::TrafficLaneManager>();
   if (!manager) return {{"vehicles", 0}, {"modes", json::array({0, 0, 0, 0})}, {"list", json::array()}};
   const std::optional<engine::Vec3> near = args.OptVector("near");
   const std::optional<double> radius = args.OptNumber("radius");

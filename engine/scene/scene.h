@@ -16,6 +16,7 @@
 
 #include "engine/core/math.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/scene_registry.h"
 #include "engine/scene/services.h"
 #include "engine/scene/time.h"
 
@@ -71,6 +72,22 @@ class Scene {
     for (const auto& root : roots_)
       if (T* t = root->GetComponentInChildren<T>(includeInactive)) return t;
     return nullptr;
+  }
+
+  // --- The scene's managers and shared values (scene_registry.h), in place of statics. ---
+  // In a manager's Awake: false for a second one, which is then being removed.
+  template <class T>
+  bool Claim(T& manager) {
+    return registry_.Claim(manager, typeid(T));
+  }
+  // The scene's one T, or null: none claimed its place yet, or it is being destroyed.
+  template <class T>
+  T* Get() const {
+    return static_cast<T*>(registry_.Find(typeid(T)));
+  }
+  template <class T>
+  T& Shared() {
+    return registry_.Value<T>();
   }
 
   // --- Frame. ---
@@ -130,6 +147,7 @@ class Scene {
   void CompactPhases();
 
   Services services_;
+  SceneRegistry registry_;
   Time time_;
   double fixedAccumulator_ = 0;
   int loadDepth_ = 0;

@@ -2,13 +2,14 @@
 // a small test scene that does not need it; the app and the test fixtures fill them in.
 #pragma once
 
+#include "engine/core/random.h"
+
 namespace engine {
 
 class SettingsStore;
 class Input;
 class AudioSystem;
 class AppServices;
-class Random;
 class PhysicsWorld;
 namespace ads {
 class AdSdk;
@@ -27,8 +28,12 @@ struct Services {
   PhysicsWorld* physics = nullptr;
   net::WebService* web = nullptr;
 
-  // `random`, or one process-wide source for scenes that have none (small test scenes, tools).
-  Random& RandomOrFallback() const;
+  // `random`, or, for scenes that have none (small test scenes, tools), this copy's own source:
+  // each scene holds its own copy, so one scene's draws never shift another's, and a fresh
+  // scene draws the same values every run.
+  Random& RandomOrFallback() const { return random ? *random : fallbackRandom; }
+
+  mutable Random fallbackRandom = Random(1);
 };
 
 }  // namespace engine

@@ -43,7 +43,7 @@ TEST_P(FirstStart, InitialisesThenPreloadsCarThenFuel) {
 
   EXPECT_EQ(sdk.Calls(), c.expected);
   EXPECT_EQ(m.rewardBasedVideo, &sdk.Video());
-  EXPECT_EQ(AdmobManager::instance.Get(), &m);
+  EXPECT_EQ(scene->Get<AdmobManager>(), &m);
   // Every rewarded-video event reaches the manager exactly once.
   auto& v = sdk.Video();
   for (std::size_t n : {v.OnAdLoaded.SubscriberCount(), v.OnAdFailedToLoad.SubscriberCount(),
@@ -85,7 +85,8 @@ TEST_P(Duplicate, SecondManagerDestroysItselfAndTheFirstStaysInstance) {
   scene->RunFrame(kFrame);
 
   EXPECT_EQ(scene->FindByName("Second"), nullptr);
-  EXPECT_EQ(AdmobManager::instance.Get(), &first);
+  EXPECT_EQ(scene->Get<AdmobManager>(), &first);
+  EXPECT_EQ(log.Count("second AdmobManager removed: Second"), 1);
   int initializes = 0;
   for (const std::string& call : sdk.Calls()) initializes += call.rfind("Initialize(", 0) == 0;
   EXPECT_EQ(initializes, 1);
@@ -96,7 +97,7 @@ TEST_P(Duplicate, SecondManagerDestroysItselfAndTheFirstStaysInstance) {
 INSTANTIATE_TEST_SUITE_P(Loads, Duplicate, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "SameLoad" : "LaterLoad"; });
 
-TEST_F(AdsFixture, DestroyedManagerLeavesInstanceEmptyAndHearsNoMoreVideoEvents) {
+TEST_F(AdsFixture, DestroyedManagerLeavesTheSceneWithoutOneAndHearsNoMoreVideoEvents) {
   AdmobManager& m = StartManager();
   settings->SetInt("AdForCar", 1);
   scene->Destroy(m.Object());
@@ -108,7 +109,7 @@ TEST_F(AdsFixture, DestroyedManagerLeavesInstanceEmptyAndHearsNoMoreVideoEvents)
   v.OnAdRewarded.Raise(Reward{"coins", 10});
   v.OnAdClosed.Raise();
 
-  EXPECT_FALSE(AdmobManager::instance);
+  EXPECT_EQ(scene->Get<AdmobManager>(), nullptr);
   EXPECT_TRUE(log.Lines().empty());
   EXPECT_TRUE(target.calls.empty());
 }

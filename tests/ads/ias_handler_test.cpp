@@ -120,11 +120,18 @@ TEST_F(JarLoaderTest, ASecondBridgeObjectDestroysItselfAndTheFirstStays) {
   auto& first = scene->CreateObject("JarLoaderObj").AddComponent<JarLoader>();
   auto& second = scene->CreateObject("Another").AddComponent<JarLoader>();
   Frame();
-  EXPECT_TRUE(JarLoader::ScriptReady);
+  EXPECT_TRUE(JarLoader::ScriptReady(*scene));
+  EXPECT_EQ(scene->Get<JarLoader>(), &first);
   EXPECT_EQ(scene->FindByName("Another"), nullptr);
   EXPECT_NE(scene->FindByName("JarLoaderObj"), nullptr);
-  (void)first;
   (void)second;
+
+  // The bridge's object is its scene's: another scene has none until it asks for one.
+  engine::Scene other;
+  EXPECT_FALSE(JarLoader::ScriptReady(other));
+  JarLoader::GetDensity(other);
+  EXPECT_TRUE(JarLoader::ScriptReady(other));
+  EXPECT_EQ(other.FindAllByName("JarLoaderObj").size(), 1u);
 }
 
 TEST_F(JarLoaderTest, TheBridgeIsMadeOnFirstUseAndTalksToThePlugIn) {

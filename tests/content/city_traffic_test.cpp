@@ -29,7 +29,7 @@ class CityTraffic : public ::testing::Test {
     engine::GameObject& world = scene.CreateObject("World");
     engine::GameObject& camera = scene.CreateObject("Main Camera");
     plan = &BuildWorld(world, camera, 1);
-    manager = traffic::TrafficLaneManager::Instance.Get();
+    manager = scene.Get<traffic::TrafficLaneManager>();
     anchor = &scene.CreateObject("TransformForTraffic");
     anchor->GetTransform().SetPosition(plan->spawn.position);
   }

@@ -232,7 +232,7 @@ TEST_F(LaneNetwork, TheWorldCarriesTheNetworkAndItsManager) {
   ASSERT_NE(lanes, nullptr);
   auto* manager = lanes->GetComponent<traffic::TrafficLaneManager>();
   ASSERT_NE(manager, nullptr);
-  EXPECT_EQ(traffic::TrafficLaneManager::Instance.Get(), manager);
+  EXPECT_EQ(scene.Get<traffic::TrafficLaneManager>(), manager);
   ASSERT_EQ(manager->TrafficData.size(), 1u);
   EXPECT_EQ(lanes->ChildCount(), plan.roads.size());
 }

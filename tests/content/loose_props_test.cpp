@@ -64,7 +64,7 @@ TEST_F(LooseProps, BenchesBinsAndConesAreListedByTheManagerAndShownFrozen) {
   ASSERT_NE(loose, nullptr);
   auto* manager = loose->GetComponent<traffic::UnfreezeManager>();
   ASSERT_NE(manager, nullptr);
-  EXPECT_EQ(traffic::UnfreezeManager::Instance.Get(), manager);
+  EXPECT_EQ(scene.Get<traffic::UnfreezeManager>(), manager);
 
   int benches = 0, bins = 0;
   for (const Prop& p : plan->props) {

@@ -25,7 +25,7 @@ class ControlsTest : public RideFixture {
     engine::GameObject& mission = scene->CreateObject("Mission");
     mission.AddComponent<FakeMissionClock>().secondsLeft = secondsLeft;
     h->CurrentMission = engine::ObjectRef(&mission);
-    canvas_handler::mission_continue = true;
+    h->mission_continue = true;
     h->ResetHealthBar(true);
   }
   void Hit(int times, float damage, bool emptyWins) {
@@ -94,8 +94,8 @@ TEST_F(ControlsTest, TheSensitivitySliderSetsRunSpeedAndBothLookAxes) {
     h->SensitivitySlider->SetValue(c.slider);
     h->SensitivityStatus();
     EXPECT_FLOAT_EQ(Character().runSpeed, c.run) << c.slider;
-    EXPECT_FLOAT_EQ(packages::LookSensitivity::horizontal, c.look);
-    EXPECT_FLOAT_EQ(packages::LookSensitivity::vertical, c.look);
+    EXPECT_FLOAT_EQ(scene->Shared<packages::LookSensitivity>().horizontal, c.look);
+    EXPECT_FLOAT_EQ(scene->Shared<packages::LookSensitivity>().vertical, c.look);
   }
 }
 
@@ -187,7 +187,7 @@ TEST_F(ControlsTest, AMissionWithoutACountdownIsReportedAndPaysOneStar) {
 
 TEST_F(ControlsTest, HitsOutsideAMissionChangeNothing) {
   StartMission(30);
-  canvas_handler::mission_continue = false;
+  h->mission_continue = false;
   Hit(15, 0.1f, false);
   EXPECT_FLOAT_EQ(Fill(kHealth), 1);
   EXPECT_FALSE(log.Contains("mission: failed"));

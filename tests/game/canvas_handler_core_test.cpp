@@ -1,6 +1,10 @@
 // The scene controller's core: start-up, the back key, pause, quit, sound, instruction text,
 // the rate-us prompt, store links and the advert wait.
+#include "ads/admob_manager.h"
+#include "ads/ias_manager.h"
 #include "game_fixture.h"
+#include "traffic/traffic_lane_manager.h"
+#include "traffic/unfreeze_manager.h"
 
 namespace game::testing {
 namespace {
@@ -20,10 +24,44 @@ TEST_F(CanvasHandlerTest, AFreshStartShowsTheMainMenuWithTheDefaultCash) {
   EXPECT_EQ(Text("Canvas/GamePlay/Stats/TotalCashInGame"), "1 $");
   EXPECT_EQ(audio.Volume(), 1.0f);
   EXPECT_EQ(TimeScale(), 1.0f);
-  EXPECT_FALSE(canvas_handler::mission_continue);
+  EXPECT_FALSE(h->mission_continue);
   EXPECT_TRUE(app.ScreenNeverSleeps());
   EXPECT_NE(h->HealthFillImg.Get(), nullptr) << "child 3 of the health bar";
   EXPECT_NE(h->SoundEmitter.Get(), nullptr);
+}
+
+// Tests, the bench and the soak build game scenes one after another or side by side: each has
+// its own controller, mission flag and managers, and one going leaves the other as it was.
+TEST_F(CanvasHandlerTest, TwoGameScenesInOneProcessKeepTheirOwnControllerFlagAndManagers) {
+  StartGame();
+  h->mission_continue = true;
+  auto other = std::make_unique<engine::Scene>(
+      engine::Services{settings.get(), &input, &audio, &app, &ads, &random});
+  content::AssembleGameScene(*other, content::DefaultGameConfig());
+  other->RunFrame(kFrame);
+
+  const engine::Ref<canvas_handler> second(other->Get<canvas_handler>());
+  ASSERT_TRUE(second);
+  EXPECT_NE(second.Get(), h);
+  EXPECT_EQ(&second->Object().GetScene(), other.get());
+  EXPECT_FALSE(second->mission_continue) << "a scene built after another starts with no mission";
+  EXPECT_TRUE(h->mission_continue);
+  for (engine::Scene* s : {scene.get(), other.get()}) {
+    const engine::Component* managers[] = {
+        s->Get<ads::AdmobManager>(), s->Get<ads::IAS_Manager>(),
+        s->Get<traffic::TrafficLaneManager>(), s->Get<traffic::UnfreezeManager>()};
+    for (const engine::Component* m : managers) {
+      ASSERT_NE(m, nullptr);
+      EXPECT_EQ(&m->Object().GetScene(), s) << m->Class().Name();
+    }
+  }
+
+  other.reset();
+  EXPECT_FALSE(second) << "nothing of the gone scene is left to reach";
+  EXPECT_EQ(scene->Get<canvas_handler>(), h);
+  EXPECT_TRUE(h->mission_continue);
+  Frame();
+  EXPECT_TRUE(Showing("Canvas/MainMenuPanel")) << "the first scene runs on as it was";
 }
 
 TEST_F(CanvasHandlerTest, StoredCashAndSoundSwitchAreApplied) {

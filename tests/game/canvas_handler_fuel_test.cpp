@@ -70,10 +70,10 @@ TEST_F(FuelTest, NoFuelBurnsDuringAMissionOrWhileAResultShows) {
   StartDriving();
   Ticks(5);
   ASSERT_EQ(h->count, 115);
-  canvas_handler::mission_continue = true;
+  h->mission_continue = true;
   Ticks(5);
   EXPECT_EQ(h->count, 115);
-  canvas_handler::mission_continue = false;
+  h->mission_continue = false;
   for (const char* result : {"Canvas/M_complete_Panel", "Canvas/M_failed_Panel"}) {
     Object(result).SetActive(true);
     Ticks(3);

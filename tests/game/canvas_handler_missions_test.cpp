@@ -52,7 +52,7 @@ class MissionFlowTest : public RideFixture {
     Frame();
   }
   int Traffic() {
-    auto* manager = traffic::TrafficLaneManager::Instance.Get();
+    auto* manager = scene->Get<traffic::TrafficLaneManager>();
     return manager ? manager->TotalAIVehicles : -1;
   }
   bool Logged(const std::string& part) {
@@ -164,7 +164,7 @@ TEST_F(MissionFlowTest, AcceptingStartsTheMissionWithoutTrafficAndWithTheMission
   h->GO();
   Frame();
   EXPECT_FALSE(OfferShowing());
-  EXPECT_TRUE(canvas_handler::mission_continue);
+  EXPECT_TRUE(h->mission_continue);
   ASSERT_TRUE(h->CurrentMission);
   EXPECT_EQ(h->CurrentMission->Name(), "Mission " + std::to_string(offered));
   EXPECT_FALSE(h->DestroyTraffic);
@@ -184,7 +184,7 @@ TEST_F(MissionFlowTest, ReturnAcceptsTheOfferAndContinuesAfterTheResult) {
   Frame();
   PressKey(engine::Key::Return);
   ASSERT_TRUE(h->CurrentMission);
-  EXPECT_TRUE(canvas_handler::mission_continue);
+  EXPECT_TRUE(h->mission_continue);
   h->Mission_Failed_Fn();
   Frame();
   PressKey(engine::Key::Return);
@@ -210,7 +210,7 @@ TEST_F(MissionFlowTest, AWinPaysStarsPlusThirtyOnceAndShowsItsStarRow) {
   Frame();
   EXPECT_TRUE(h->M_complete_Panel->Showing());
   EXPECT_FALSE(h->GamePlay->Showing());
-  EXPECT_FALSE(canvas_handler::mission_continue);
+  EXPECT_FALSE(h->mission_continue);
   EXPECT_EQ(h->cash_on_MC->GetText(), "You won 32 $");
   EXPECT_EQ(settings->GetInt("Doller", 1), 33);
   EXPECT_EQ(h->TotalCashInGame->GetText(), "33 $");
@@ -291,7 +291,7 @@ TEST_F(MissionFlowTest, HomeEndsTheMissionAndItsPendingOffers) {
   h->Home();
   Frame();
   EXPECT_FALSE(h->CurrentMission);
-  EXPECT_FALSE(canvas_handler::mission_continue)
+  EXPECT_FALSE(h->mission_continue)
       << "a flag left standing would stop the next ride's fuel tick";
   EXPECT_FALSE(h->freeRideMode);
   EXPECT_TRUE(h->PlayerCar) << "the vehicle stays until the next Play";
@@ -315,7 +315,7 @@ TEST_F(MissionFlowTest, AMissionThatCannotBePlayedIsRefusedAndTheRideGoesOn) {
     h->Mission_Assign_panel(c.mission);
     h->GO();
     Frame();
-    EXPECT_FALSE(canvas_handler::mission_continue);
+    EXPECT_FALSE(h->mission_continue);
     EXPECT_FALSE(h->CurrentMission);
     EXPECT_FALSE(OfferShowing());
     EXPECT_TRUE(h->GamePlay->Showing());

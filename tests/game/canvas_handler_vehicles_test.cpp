@@ -270,10 +270,9 @@ TEST_F(VehiclesTest, GettingOutPutsTheCharacterUprightBesideTheVehicle) {
 
 TEST_F(VehiclesTest, KeepEnginesAliveLeavesTheEngineRunningOnExit) {
   StartRide(kCar);
-  packages::CarSettings().keepEnginesAlive = true;
+  scene->Shared<packages::CarPackageSettings>().keepEnginesAlive = true;
   GetIn();
   h->EnterExitPlayer();
-  packages::CarSettings().keepEnginesAlive = false;
   EXPECT_TRUE(Car().engineRunning);
   EXPECT_FALSE(Car().canControl);
 }
@@ -430,7 +429,7 @@ TEST_F(VehiclesTest, AMotorbikeInWaterLetsGoOfItsInputsAndIsReset) {
 
 TEST_F(VehiclesTest, WaterDuringAMissionFailsItOneSecondAfterTheBlackScreenLifts) {
   StartRide(kCar);
-  canvas_handler::mission_continue = true;
+  h->mission_continue = true;
   h->DroppedIntoWater();
   Seconds(2.45);
   EXPECT_EQ(SoundsHeard("MF_sound"), 0);

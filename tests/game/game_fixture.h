@@ -39,7 +39,7 @@ class GameFixture : public ::testing::Test {
         engine::Services{settings.get(), &input, &audio, &app, &ads, &random});
     content::AssembleGameScene(*scene, content::DefaultGameConfig());
     Frame();
-    h = canvas_handler::instance.Get();
+    h = scene->Get<canvas_handler>();
     ASSERT_NE(h, nullptr);
   }
 

@@ -50,11 +50,6 @@ class RideFixture : public GameFixture {
     for (const auto& s : audio.History()) n += s.clip == clip;
     return n;
   }
-
-  void TearDown() override {
-    canvas_handler::mission_continue = false;
-    GameFixture::TearDown();
-  }
 };
 
 }  // namespace game::testing

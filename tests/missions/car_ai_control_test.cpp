@@ -153,7 +153,7 @@ TEST_F(CarAIControlTest, AnEmptiedBarWinsTheRamMissionAndLosesTheEscort) {
     EXPECT_EQ(AnyCompleted(), c.won);
     EXPECT_EQ(Failed(), !c.won);
     scene->DestroyImmediate(Mission());
-    game::canvas_handler::mission_continue = true;
+    h->mission_continue = true;
   }
 }
 

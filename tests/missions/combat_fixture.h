@@ -33,7 +33,7 @@ class CombatFixture : public MissionFixture {
     engine::AttachPhysics(*scene, physics);
     content::AssembleGameScene(*scene, content::DefaultGameConfig());
     Frame();
-    h = game::canvas_handler::instance.Get();
+    h = scene->Get<game::canvas_handler>();
     ASSERT_NE(h, nullptr);
     StartRide(kCar);
     Launch({.kind = 0, .countDown = 90, .totalEnemy = totalEnemy});

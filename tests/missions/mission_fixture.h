@@ -60,7 +60,7 @@ class MissionFixture : public game::testing::RideFixture {
     place_ = PositionOf(h->Player) + engine::Vec3(200, 0, 0);
     engine::GameObject& copy = scene->Instantiate(mission_, place_, engine::QuatIdentity());
     h->CurrentMission = engine::ObjectRef(&copy);
-    game::canvas_handler::mission_continue = true;
+    h->mission_continue = true;
     log.Clear();
     Frame();
     return *copy.GetComponent<MissionHandler>();

@@ -92,7 +92,7 @@ TEST_F(MissionHandlerTest, AMissionWithNoTimeFailsAtTheFirstTick) {
 TEST_F(MissionHandlerTest, AnEndedMissionStopsItsCountdownWithoutAResult) {
   MissionHandler& m = Launch({.kind = 0, .countDown = 30});
   Seconds(1.5);
-  game::canvas_handler::mission_continue = false;  // won or lost elsewhere
+  h->mission_continue = false;  // won or lost elsewhere
   Seconds(1);
   EXPECT_EQ(m.CountDown, 29);
   EXPECT_FALSE(Hud().ActiveSelf());
@@ -146,9 +146,9 @@ TEST_F(MissionHandlerTest, KillsCountUpAndTheTotalCompletesTheMission) {
 TEST_F(MissionHandlerTest, OnlyTheKillThatMeetsTheTotalWhileRunningCompletes) {
   MissionHandler& m = Launch({.kind = 0, .countDown = 100, .totalEnemy = 2});
   m.EnemyKilledFunc();
-  game::canvas_handler::mission_continue = false;  // lost meanwhile
+  h->mission_continue = false;  // lost meanwhile
   m.EnemyKilledFunc();
-  game::canvas_handler::mission_continue = true;
+  h->mission_continue = true;
   m.EnemyKilledFunc();  // past the total
   Seconds(3);
   EXPECT_EQ(CounterText(), "3/2");
@@ -195,7 +195,7 @@ TEST_F(MissionHandlerTest, TheLastBirdCompletesAndStopsTheFlock) {
   m.InvokeRepeating("CreateBird", 1, 5);
   m.BirdKilledFunc();
   EXPECT_TRUE(m.IsInvoking("CreateBird"));
-  game::canvas_handler::mission_continue = false;  // birds do not ask
+  h->mission_continue = false;  // birds do not ask
   m.BirdKilledFunc();
   EXPECT_EQ(CounterText(), "2/2");
   EXPECT_FALSE(m.IsInvoking("CreateBird"));

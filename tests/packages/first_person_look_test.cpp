@@ -50,7 +50,7 @@ class FirstPersonLookTest : public ::testing::Test {
 };
 
 TEST_F(FirstPersonLookTest, WithASmoothingTimeTheViewCatchesUpWithTheInput) {
-  LookSensitivity::horizontal = 2;
+  scene.Shared<LookSensitivity>().horizontal = 2;
   Look(1, 0);
   EXPECT_NEAR(Yaw(), 2, 1e-3f) << "no smoothing: at once";
 
@@ -66,7 +66,7 @@ TEST_F(FirstPersonLookTest, WithASmoothingTimeTheViewCatchesUpWithTheInput) {
 }
 
 TEST_F(FirstPersonLookTest, ShownAgainTheLookGoesOnFromWhereTheViewIs) {
-  LookSensitivity::vertical = 2;
+  scene.Shared<LookSensitivity>().vertical = 2;
   Look(0, -5);  // mouse down looks down 10 degrees
   EXPECT_NEAR(Pitch(), 10, 1e-3f);
   root->SetActive(false);

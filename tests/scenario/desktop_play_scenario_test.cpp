@@ -21,10 +21,6 @@ constexpr const char* kSubtitle = "Canvas/RadioSubtitles/Subtitle";
 
 class DesktopPlayScenario : public Scenario {
  protected:
-  void TearDown() override {
-    game::canvas_handler::mission_continue = false;
-    Scenario::TearDown();
-  }
   void StartRide() {
     Frames(1);
     Tap("Canvas/MainMenuPanel/GoToGarage");
@@ -39,7 +35,7 @@ class DesktopPlayScenario : public Scenario {
   }
   bool Captured() { return app::WantsPointerCapture(Runtime().GetScene()); }
   void PlayRadio(engine::ClipRef game::canvas_handler::*clip) {
-    game::canvas_handler& h = *game::canvas_handler::instance.Get();
+    game::canvas_handler& h = Controller();
     h.SoundEmitter->PlayOneShot(h.*clip, 0.5f);
   }
   engine::ui::ScreenRect RectAt(const std::string& path, engine::Vec2 size) {
@@ -143,7 +139,7 @@ TEST_F(DesktopPlayScenario, ALowTankShowsALowMarkBesideTheGauge) {
   const Case cases[] = {{1, 0, false}, {0.3f, 0, false}, {0.2f, 0, true}, {0, 0, true},
                         {0.1f, 0.5f, false}};
   StartRide();
-  game::canvas_handler& h = *game::canvas_handler::instance.Get();
+  game::canvas_handler& h = Controller();
   for (const Case& c : cases) {
     h.fill_Image->SetFill(c.fuel);
     h.extraFuelFillImg->SetFill(c.extra);

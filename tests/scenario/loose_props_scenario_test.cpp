@@ -32,7 +32,7 @@ class LoosePropsScenario : public Scenario {
   traffic::UnfreezeOnCollision* BenchWithARunUp(Vec3* from) {
     engine::Scene& scene = Runtime().GetScene();
     engine::PhysicsWorld& physics = *scene.GetServices().physics;
-    for (const auto& prop : traffic::UnfreezeManager::Instance->UnfreezeBodies) {
+    for (const auto& prop : scene.Get<traffic::UnfreezeManager>()->UnfreezeBodies) {
       if (!prop || !prop->Object().Name().starts_with("Bench ")) continue;
       const engine::Transform& t = prop->GetTransform();
       const Vec3 along = t.Right();  // a roadside bench faces the road

@@ -53,10 +53,6 @@ enum class Outcome { Running, Won, Lost };
 
 class MissionsScenario : public Scenario {
  protected:
-  void TearDown() override {
-    game::canvas_handler::mission_continue = false;  // a static: the next test starts afresh
-    Scenario::TearDown();
-  }
 
   // ------------------------------------------------------------------ getting there
 
@@ -557,7 +553,7 @@ TEST_F(MissionsScenario, AnOfferLeftAloneClosesAfterSevenSecondsAndTheNextComesT
   EXPECT_NEAR(changes[0] - rideStarted, 20, 0.15) << "the first offer, 20 s into the ride";
   EXPECT_NEAR(changes[1] - changes[0], 7, 0.15) << "open for 7 s";
   EXPECT_NEAR(changes[2] - changes[1], 30, 0.15) << "the next one 30 s after it closed";
-  EXPECT_FALSE(game::canvas_handler::mission_continue) << "an unanswered offer starts nothing";
+  EXPECT_FALSE(Controller().mission_continue) << "an unanswered offer starts nothing";
 }
 
 TEST_F(MissionsScenario, FallingIntoTheSeaDuringAMissionFailsItASecondAfterTheBlackScreen) {
@@ -595,7 +591,7 @@ TEST_F(MissionsScenario, HomeDuringAMissionRemovesItAndTheNextRideBurnsFuelAgain
   Frames(1);
   EXPECT_FALSE(Get(MissionPath(5)).value("exists", true));
   EXPECT_TRUE(ScreenShowing("Canvas/MainMenuPanel"));
-  EXPECT_FALSE(game::canvas_handler::mission_continue);
+  EXPECT_FALSE(Controller().mission_continue);
 
   StartRide();
   GetIntoTheCar();

@@ -78,9 +78,9 @@ TEST_F(OnFootScenario, DraggingTheRightHalfTurnsTheCharacterButAButtonThereKeeps
   Pointer({{"action", "up"}, {"finger", 2}});
   Frames(2);
   // 50 px at 0.1 "Mouse X" a pixel, at the degrees a unit the sensitivity slider set.
-  ASSERT_GT(packages::LookSensitivity::horizontal, 0);
-  EXPECT_NEAR(std::fmod(Yaw() - before + 360.0f, 360.0f), 5 * packages::LookSensitivity::horizontal,
-              0.01f);
+  const float look = Runtime().GetScene().Shared<packages::LookSensitivity>().horizontal;
+  ASSERT_GT(look, 0);
+  EXPECT_NEAR(std::fmod(Yaw() - before + 360.0f, 360.0f), 5 * look, 0.01f);
 
   const float turned = Yaw();
   Pointer({{"action", "down"}, {"path", "Canvas/GamePlay/FpsControlls/ShootBullet"}, {"finger", 3}});

@@ -22,10 +22,6 @@ constexpr const char* kBikeGui = "Canvas/GamePlay/BikeControls/BikeGUI";
 
 class RideScenario : public Scenario {
  protected:
-  void TearDown() override {
-    game::canvas_handler::mission_continue = false;
-    Scenario::TearDown();
-  }
 
   void SetInt(const std::string& key, int value) {
     Send({{"cmd", "set_setting"}, {"key", key}, {"type", "int"}, {"value", value}});
@@ -264,7 +260,7 @@ TEST_F(RideScenario, SpeedSevenPointFourReadsZeroSeven) {
 
 TEST_F(RideScenario, TenHitsOfATenthEmptyTheHealthBarAndTheEleventhEndsTheMission) {
   StartRide(0);
-  game::canvas_handler::mission_continue = true;  // accepting a mission is not built yet
+  Controller().mission_continue = true;  // accepting a mission is not built yet
   Call("ResetHealthBar", {true});
   EXPECT_TRUE(Showing("Canvas/GamePlay/HealthBar"));
   Heard("MF_sound");

@@ -15,6 +15,8 @@
 #include "app/automation/session.h"
 #include "app/runner/runtime.h"
 #include "engine/core/log.h"
+#include "engine/scene/scene.h"
+#include "game/canvas_handler.h"
 
 namespace scenario {
 
@@ -82,6 +84,12 @@ class Scenario : public ::testing::Test {
   }
 
   app::Runtime& Runtime() { return *runtime_; }
+  // The game scene's controller, for what the channel does not show (the mission flag).
+  game::canvas_handler& Controller() {
+    auto* h = Runtime().GetScene().Get<game::canvas_handler>();
+    EXPECT_NE(h, nullptr) << "the game scene has its controller";
+    return *h;
+  }
 
  private:
   std::filesystem::path dataDir_;

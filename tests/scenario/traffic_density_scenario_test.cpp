@@ -88,7 +88,7 @@ class TrafficDensityScenario : public Scenario {
     return paths.empty() ? "" : paths[0].get<std::string>();
   }
   std::string TrafficProblems() {
-    traffic::TrafficLaneManager* manager = traffic::TrafficLaneManager::Instance.Get();
+    auto* manager = Runtime().GetScene().Get<traffic::TrafficLaneManager>();
     if (!manager) return "no traffic manager";
     std::string problems;
     for (const std::string& line : traffic::ValidateTraffic(*manager)) problems += line + "\n";

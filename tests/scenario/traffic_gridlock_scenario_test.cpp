@@ -44,7 +44,7 @@ TEST_P(TrafficGridlockScenario, NoCarWaitsMoreThanAMinuteInTenMinutes) {
   Step(3);
   Call("EnterExitPlayer");
   Step(1.1);
-  traffic::TrafficLaneManager* manager = traffic::TrafficLaneManager::Instance.Get();
+  traffic::TrafficLaneManager* manager = Runtime().GetScene().Get<traffic::TrafficLaneManager>();
   ASSERT_NE(manager, nullptr);
   ASSERT_EQ(Send({{"cmd", "traffic"}})["vehicles"], 100);
 

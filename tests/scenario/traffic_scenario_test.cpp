@@ -76,7 +76,7 @@ TEST_F(TrafficScenario, HoldingTheHornBehindACarMakesItChangeToTheNeighbourLane)
   const json players = Send({{"cmd", "find"}, {"tag", "Player"}})["paths"];
   ASSERT_EQ(players.size(), 1u);
   const std::string playerCar = players[0];
-  traffic::TrafficLaneManager* manager = traffic::TrafficLaneManager::Instance.Get();
+  traffic::TrafficLaneManager* manager = Runtime().GetScene().Get<traffic::TrafficLaneManager>();
   ASSERT_NE(manager, nullptr);
 
   // A car in the kerb lane of a road (lanes 1 and 3 have an inner lane beside them running the

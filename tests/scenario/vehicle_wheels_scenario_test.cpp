@@ -38,7 +38,7 @@ class VehicleWheelsScenario : public Scenario {
     Call("GoToGarage");
     Call("Play", {vehicle});
     Step(3);
-    GameObject* v = game::canvas_handler::instance->PlayerCar.Get();
+    GameObject* v = Controller().PlayerCar.Get();
     EXPECT_NE(v, nullptr);
     return *v;
   }

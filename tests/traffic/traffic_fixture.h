@@ -114,10 +114,7 @@ class TrafficScene : public ::testing::Test {
     player = &scene.CreateObject("Player");
     scene.EndLoad();
   }
-  ~TrafficScene() override {
-    engine::log::SetStderrEnabled(true);
-    TrafficLaneManager::Instance.Reset();
-  }
+  ~TrafficScene() override { engine::log::SetStderrEnabled(true); }
 
   MapTrafficData& Map() { return *manager->ActiveMapData(); }
   TrafficLaneData& LaneOf(int road, int lane) {

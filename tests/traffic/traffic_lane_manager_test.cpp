@@ -36,7 +36,7 @@ TEST_F(Manager, WithoutASparkTemplateThereIsNoPoolAndImpactsShowNothing) {
   TrafficLaneManager& bare = scene.CreateObject("Bare").AddComponent<TrafficLaneManager>();
   EXPECT_TRUE(bare.SparkPool.empty());
   bare.ActivateSparkAt(Vec3(1, 2, 3));  // nothing to play, nothing breaks
-  EXPECT_EQ(TrafficLaneManager::Instance.Get(), manager) << "the first manager keeps the place";
+  EXPECT_EQ(scene.Get<TrafficLaneManager>(), manager) << "the first manager keeps the place";
 }
 
 TEST_F(Manager, SetActiveMapReopensItsRoadsAndRefusesAMapItDoesNotHold) {

@@ -154,12 +154,16 @@ TEST_F(TrafficScene, AVehicleTemplateFindsItsOwnReferencesWhenItWakes) {
   EXPECT_FALSE(none.CarHandlerScript);
 }
 
-TEST_F(TrafficScene, TheFirstManagerKeepsTheInstanceUntilItIsGone) {
+TEST_F(TrafficScene, TheFirstManagerKeepsThePlaceUntilItIsGoneAndASecondIsRemoved) {
+  engine::CaptureLog log;
   GameObject& first = scene.CreateObject("Traffic");
   auto& manager = first.AddComponent<TrafficLaneManager>();
-  auto& second = scene.CreateObject("Second").AddComponent<TrafficLaneManager>();
-  EXPECT_EQ(TrafficLaneManager::Instance.Get(), &manager);
-  EXPECT_NE(TrafficLaneManager::Instance.Get(), &second);
+  const engine::Ref<TrafficLaneManager> second(
+      &scene.CreateObject("Second").AddComponent<TrafficLaneManager>());
+  EXPECT_EQ(scene.Get<TrafficLaneManager>(), &manager);
+  EXPECT_EQ(log.Count("second TrafficLaneManager removed: Second"), 1);
+  scene.RunFrame(0.02f);
+  EXPECT_FALSE(second) << "the second manager goes with its object";
 
   EXPECT_EQ(manager.TrafficActionWhenHit, ActionWhenHit::NothingIgnoreCollisions);
   EXPECT_EQ(manager.TrafficActionWhenFar, ActionWhenFar::MoveInactiveUnderground);
@@ -182,7 +186,7 @@ TEST_F(TrafficScene, TheFirstManagerKeepsTheInstanceUntilItIsGone) {
             0);
 
   scene.DestroyImmediate(first);
-  EXPECT_FALSE(TrafficLaneManager::Instance);
+  EXPECT_EQ(scene.Get<TrafficLaneManager>(), nullptr);
 }
 
 }  // namespace

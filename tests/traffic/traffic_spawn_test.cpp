@@ -2,6 +2,7 @@
 // the network is full, and the despawn that clears everything over a few frames.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "tests/traffic/traffic_fixture.h"
@@ -10,6 +11,11 @@ namespace traffic::testing {
 namespace {
 
 using Spawn = TrafficScene;
+
+// Vehicles per calculation mode, 0 to 3, as the manager counts them.
+std::array<int, 4> ModeCounts(const TrafficLaneManager& m) {
+  return {m.CalcMode0Count, m.CalcMode1Count, m.CalcMode2Count, m.CalcMode3Count};
+}
 
 TEST_F(Spawn, AForcedSpawnPutsOneVehicleOnThatLaneWithItsRecordsAndItsReducedMass) {
   manager->SetActiveMap(0);
@@ -163,7 +169,6 @@ TEST_F(Spawn, ADespawnOf45VehiclesTakesVehicle0ThenTwentyAFrameAndClearsEveryLan
   while (manager->TotalAIVehicles < 45) manager->SpawnRandomTrafficVehicle(-1, -1);
   std::vector<engine::ObjectRef> cars;
   for (const VehicleTrafficData& car : manager->GetCarData()) cars.push_back(car.VehicleObj);
-  const int mode3Before = manager->CalcMode3Count;
 
   manager->DespawnAllTraffic();
   EXPECT_EQ(manager->TotalAIVehicles, 0);
@@ -183,11 +188,12 @@ TEST_F(Spawn, ADespawnOf45VehiclesTakesVehicle0ThenTwentyAFrameAndClearsEveryLan
   ExpectRecordsConsistent();
   for (const TrafficRoadData& road : Map().RoadData)
     for (const TrafficLaneData& lane : road.Lanes) EXPECT_TRUE(lane.ActiveAIVehicles.empty());
-  EXPECT_EQ(manager->CalcMode3Count, mode3Before) << "the mode counters carry on";
+  EXPECT_EQ(ModeCounts(*manager), (std::array<int, 4>{0, 0, 0, 0})) << "no vehicle, nothing counted";
 
-  // Traffic comes back after the despawn.
+  // Traffic comes back after the despawn, and is counted from nothing.
   manager->SpawnRandomTrafficVehicle(0, 0);
   EXPECT_EQ(manager->TotalAIVehicles, 1);
+  EXPECT_EQ(ModeCounts(*manager), (std::array<int, 4>{0, 0, 0, 1}));
   ExpectRecordsConsistent();
 }
 
@@ -199,6 +205,7 @@ TEST_F(Spawn, ADespawnCutShortByTheManagerGoingAwayStillClearsTheLanes) {
   manager->Object().SetActive(false);
   EXPECT_FALSE(manager->IsDespawning());
   EXPECT_TRUE(manager->GetCarData().empty());
+  EXPECT_EQ(ModeCounts(*manager), (std::array<int, 4>{0, 0, 0, 0}));
   scene.RunFrame(0.02f);
   EXPECT_EQ(scene.FindByName("Sedan"), nullptr);
   ExpectRecordsConsistent();

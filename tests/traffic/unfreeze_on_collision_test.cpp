@@ -237,7 +237,7 @@ TEST_F(PropScene, APropStartsHiddenAndTheManagerShowsAndHidesThemAll) {
   scene.DestroyImmediate(b.Object());  // a destroyed prop is skipped
   manager->ShowAllPhysicalObjects();
   EXPECT_TRUE(Renderer(c).Enabled());
-  EXPECT_EQ(UnfreezeManager::Instance.Get(), manager);
+  EXPECT_EQ(scene.Get<UnfreezeManager>(), manager);
 }
 
 TEST_F(PropScene, UnseenItIsKinematicWithoutItsCollider) {

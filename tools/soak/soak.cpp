@@ -266,7 +266,7 @@ class SoakRun {
   }
 
   void CheckTraffic() {
-    if (traffic::TrafficLaneManager* traffic = traffic::TrafficLaneManager::Instance.Get()) {
+    if (auto* traffic = runtime_->GetScene().Get<traffic::TrafficLaneManager>()) {
       mostTraffic_ = std::max(mostTraffic_, traffic->TotalAIVehicles);
       for (const traffic::VehicleTrafficData& car : traffic->GetCarData())
         offLane_ += !car.IsOnRoad;
@@ -486,7 +486,7 @@ class SoakRun {
 
   // A traffic vehicle in one of the detailed calculation modes, or null.
   const engine::GameObject* NearTrafficVehicle() {
-    traffic::TrafficLaneManager* traffic = traffic::TrafficLaneManager::Instance.Get();
+    auto* traffic = runtime_->GetScene().Get<traffic::TrafficLaneManager>();
     if (!traffic || !traffic->ActiveMapData()) return nullptr;
     std::vector<const engine::GameObject*> near;
     for (const traffic::TrafficRoadData& road : traffic->ActiveMapData()->RoadData)
