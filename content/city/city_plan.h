@@ -160,7 +160,25 @@ struct CityPlan {
   const Lane& LaneAt(LaneLink link) const { return roads[link.road].lanes[link.lane]; }
 };
 
+// The seeds of the plan's random streams, one per stage of its making, each drawn by its stage
+// alone: another prop or tree moves no road, block or building.
+struct CityStreams {
+  // Where the streets run and which inner roads are left out: the city's seed itself, so that
+  // every seed keeps the streets it has always had (the traffic and the mission routes are
+  // tried on them).
+  std::uint32_t roads = 0;
+  std::uint32_t blocks = 0;  // parks, courtyards and buildings
+  std::uint32_t props = 0;   // street furniture, the benches in parks too
+  std::uint32_t woods = 0;   // the trees round the town
+  bool operator==(const CityStreams&) const = default;
+};
+// The stages' seeds for a city's seed; all but the roads' are mixed from it, so neighbouring
+// seeds give unrelated streams.
+CityStreams StreamsOf(std::uint32_t seed);
+
 // A size outside kMinBlocksPerSide..kMaxBlocksPerSide is logged and the default size made.
 CityPlan MakeCityPlan(std::uint32_t seed, int blocksPerSide = kDefaultBlocksPerSide);
+// The same from given streams; `seed` is what the plan is known by (its navigation key).
+CityPlan MakeCityPlan(std::uint32_t seed, const CityStreams& streams, int blocksPerSide);
 
 }  // namespace content::city
