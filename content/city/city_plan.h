@@ -37,7 +37,9 @@ constexpr float kCoastZ = 1120;
 // gap up to 300 m, so a side holds about that many blocks (seed 1's default town: 8 by 7).
 constexpr int kDefaultBlocksPerSide = 8;
 constexpr int kMinBlocksPerSide = 3;
-constexpr int kMaxBlocksPerSide = 40;
+// The traffic's navigation mesh is one tile: a town much past 30 blocks overflows it and the
+// cars knocked off their lanes would have no mesh to find their way back on.
+constexpr int kMaxBlocksPerSide = 30;
 constexpr bool IsValidBlocksPerSide(int blocks) {
   return blocks >= kMinBlocksPerSide && blocks <= kMaxBlocksPerSide;
 }

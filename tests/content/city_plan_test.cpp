@@ -268,7 +268,7 @@ TEST(CityPlan, ASizeOutOfRangeIsRefusedAndTheDefaultTownMade) {
     const CityPlan plan = MakeCityPlan(3, blocks);
     EXPECT_EQ(plan.blocksPerSide, kDefaultBlocksPerSide) << blocks;
     EXPECT_TRUE(SamePlan(plan, MakeCityPlan(3))) << blocks;
-    EXPECT_EQ(log.Count("city: " + std::to_string(blocks) + " blocks per side is outside 3..40; "
+    EXPECT_EQ(log.Count("city: " + std::to_string(blocks) + " blocks per side is outside 3..30; "
                         "making the default 8"),
               1)
         << blocks;
