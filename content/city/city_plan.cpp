@@ -165,6 +165,14 @@ void MakeIntersection(CityPlan& plan, int nodeIndex) {
   plan.nodes[nodeIndex].intersectionRoad = roadIndex;
 }
 
+// A well-mixed 64-bit step (splitmix64's finaliser).
+std::uint64_t Mix(std::uint64_t x) {
+  x += 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
 float SurfaceHeight(const CityPlan& plan, const Area& promenade, Vec2 p) {
   if (promenade.Contains(p)) return kGroundY + kKerbHeight;
   for (const Block& b : plan.blocks)
@@ -209,7 +217,19 @@ Vec3 Lane::DirectionAt(float t) const {
   return length > 1e-6f ? d / length : Vec3(0, 0, 1);
 }
 
+CityStreams StreamsOf(std::uint32_t seed) {
+  // The stage's number in the low byte: every (seed, stage) pair is a different input.
+  const auto stream = [seed](std::uint64_t stage) {
+    return std::uint32_t(Mix((std::uint64_t(seed) << 8) | stage) >> 32);
+  };
+  return {seed, stream(1), stream(2), stream(3)};
+}
+
 CityPlan MakeCityPlan(std::uint32_t seed, int blocksPerSide) {
+  return MakeCityPlan(seed, StreamsOf(seed), blocksPerSide);
+}
+
+CityPlan MakeCityPlan(std::uint32_t seed, const CityStreams& streams, int blocksPerSide) {
   if (!IsValidBlocksPerSide(blocksPerSide)) {
     engine::log::Error("city: " + std::to_string(blocksPerSide) + " blocks per side is outside " +
                        std::to_string(kMinBlocksPerSide) + ".." +
@@ -217,7 +237,8 @@ CityPlan MakeCityPlan(std::uint32_t seed, int blocksPerSide) {
                        std::to_string(kDefaultBlocksPerSide));
     blocksPerSide = kDefaultBlocksPerSide;
   }
-  engine::Random random(seed);
+  engine::Random roadRandom(streams.roads), blockRandom(streams.blocks);
+  engine::Random propRandom(streams.props), woodRandom(streams.woods);
   CityPlan plan;
   plan.seed = seed;
   plan.blocksPerSide = blocksPerSide;
@@ -225,8 +246,8 @@ CityPlan MakeCityPlan(std::uint32_t seed, int blocksPerSide) {
   const float southZ = kNorthZ - kBlockZ * float(blocksPerSide);
 
   Grid grid;
-  grid.xs = GridLines(random, westX, kEastX);
-  grid.zs = GridLines(random, southZ, kNorthZ);
+  grid.xs = GridLines(roadRandom, westX, kEastX);
+  grid.zs = GridLines(roadRandom, southZ, kNorthZ);
   const int nx = grid.Nx(), nz = grid.Nz();
   for (int j = 0; j < nz; ++j)
     for (int i = 0; i < nx; ++i) {
@@ -250,12 +271,12 @@ CityPlan MakeCityPlan(std::uint32_t seed, int blocksPerSide) {
   std::vector<int> order(edges.size());
   std::iota(order.begin(), order.end(), 0);
   for (std::size_t k = order.size(); k > 1; --k)
-    std::swap(order[k - 1], order[std::size_t(random.Range(0, int(k)))]);
+    std::swap(order[k - 1], order[std::size_t(roadRandom.Range(0, int(k)))]);
   for (int index : order) {
     Edge& e = edges[std::size_t(index)];
     const bool inner = e.alongX ? (e.j > 0 && e.j < nz - 1) : (e.i > 0 && e.i < nx - 1);
     if (!inner || (!e.alongX && e.i == spawnColumn)) continue;
-    if (!random.Chance(kRemoveChance)) continue;
+    if (!roadRandom.Chance(kRemoveChance)) continue;
     // Interior crossings keep at least three roads: no dead ends, no bends in a straight road.
     if (degree[e.a] <= 3 || degree[e.b] <= 3) continue;
     const int c0 = e.alongX ? cells.At(e.i, e.j - 1) : cells.At(e.i - 1, e.j);
@@ -296,7 +317,7 @@ CityPlan MakeCityPlan(std::uint32_t seed, int blocksPerSide) {
       Block block;
       block.area.min = Vec2(grid.xs[i] + half, grid.zs[j] + half);
       block.area.max = Vec2(grid.xs[i1] - half, grid.zs[j1] - half);
-      block.park = random.Chance(kParkChance);
+      block.park = blockRandom.Chance(kParkChance);
       plan.blocks.push_back(block);
     }
 
@@ -313,18 +334,18 @@ CityPlan MakeCityPlan(std::uint32_t seed, int blocksPerSide) {
         const Vec2 lotMin = inner.min + Vec2(float(i), float(j)) * cell;
         const Vec2 lotCentre = lotMin + cell * 0.5f;
         const bool edge = i == 0 || j == 0 || i == cx - 1 || j == cz - 1;
-        if (block.park || (!edge && random.Chance(0.35f))) {
+        if (block.park || (!edge && blockRandom.Chance(0.35f))) {
           // A park, or a courtyard: trees instead of a building.
           const int count = block.park ? 6 : 3;
           for (int t = 0; t < count; ++t) {
-            const Vec2 p = lotMin + Vec2(random.Range(0.15f, 0.85f) * cell.x,
-                                         random.Range(0.15f, 0.85f) * cell.y);
+            const Vec2 p = lotMin + Vec2(blockRandom.Range(0.15f, 0.85f) * cell.x,
+                                         blockRandom.Range(0.15f, 0.85f) * cell.y);
             plan.trees.push_back(Vec3(p.x, kGroundY + kKerbHeight, p.y));
           }
-          if (block.park && random.Chance(0.5f))
+          if (block.park && propRandom.Chance(0.5f))
             plan.props.push_back({PropKind::Bench,
                                   Vec3(lotCentre.x, kGroundY + kKerbHeight, lotCentre.y),
-                                  float(random.Range(0, 4)) * 90});
+                                  float(propRandom.Range(0, 4)) * 90});
           continue;
         }
         // Taller towards the middle of town.
@@ -332,14 +353,14 @@ CityPlan MakeCityPlan(std::uint32_t seed, int blocksPerSide) {
         std::vector<int> fits;
         for (int t = 0; t < int(types.size()); ++t) {
           const bool small = types[t].floors <= 6;
-          if (!small && !random.Chance(0.25f + 0.75f * downtown)) continue;
+          if (!small && !blockRandom.Chance(0.25f + 0.75f * downtown)) continue;
           fits.push_back(t);
         }
         int chosen = -1;
         bool alongX = true;
         for (int attempt = 0; attempt < 8 && chosen < 0 && !fits.empty(); ++attempt) {
-          const int t = fits[std::size_t(random.Range(0, int(fits.size())))];
-          const bool ax = random.Chance(0.5f);
+          const int t = fits[std::size_t(blockRandom.Range(0, int(fits.size())))];
+          const bool ax = blockRandom.Chance(0.5f);
           const Vec2 footprint = ax ? Vec2(types[t].width, types[t].depth)
                                     : Vec2(types[t].depth, types[t].width);
           if (footprint.x <= cell.x - 2 && footprint.y <= cell.y - 2) {
@@ -356,7 +377,7 @@ CityPlan MakeCityPlan(std::uint32_t seed, int blocksPerSide) {
         if (i == cx - 1 && cx > 1) at.x = lotMin.x + cell.x - footprint.x * 0.5f;
         if (j == 0) at.y = lotMin.y + footprint.y * 0.5f;
         if (j == cz - 1 && cz > 1) at.y = lotMin.y + cell.y - footprint.y * 0.5f;
-        plan.buildings.push_back({at, chosen, random.Range(0, kBuildingStyles), alongX});
+        plan.buildings.push_back({at, chosen, blockRandom.Range(0, kBuildingStyles), alongX});
       }
   }
 
@@ -429,10 +450,10 @@ CityPlan MakeCityPlan(std::uint32_t seed, int blocksPerSide) {
       plan.props.push_back({PropKind::LampPost, Vec3(base.x, y, base.z),
                             HeadingDegrees(-right)});
       if (y == kGrassY) continue;  // furniture only on pavements
-      if (random.Chance(0.3f)) {
+      if (propRandom.Chance(0.3f)) {
         const Vec3 bin = base + d * 2.0f;
         plan.props.push_back({PropKind::Bin, Vec3(bin.x, y, bin.z), 0});
-      } else if (random.Chance(0.3f)) {
+      } else if (propRandom.Chance(0.3f)) {
         const Vec3 bench = base + d * 5.0f + right * 1.4f;
         if (!(promenade.Contains(Vec2(bench.x, bench.z)) && onRoute(Vec2(bench.x, bench.z))))
           plan.props.push_back({PropKind::Bench, Vec3(bench.x, y, bench.z), HeadingDegrees(-right)});
@@ -456,8 +477,8 @@ CityPlan MakeCityPlan(std::uint32_t seed, int blocksPerSide) {
   // Woods on the land round the town, clear of the ring road's verges.
   const Area town{Vec2(westX - half - 6, southZ - half - 6), Vec2(kEastX + half + 6, kCoastZ)};
   for (int k = 0; k < 420; ++k) {
-    const Vec2 p(random.Range(plan.land.min.x + 5, plan.land.max.x - 5),
-                 random.Range(plan.land.min.y + 5, kNorthZ - half - 4));
+    const Vec2 p(woodRandom.Range(plan.land.min.x + 5, plan.land.max.x - 5),
+                 woodRandom.Range(plan.land.min.y + 5, kNorthZ - half - 4));
     if (town.Contains(p)) continue;
     plan.trees.push_back(Vec3(p.x, kGrassY, p.y));
   }

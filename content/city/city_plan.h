@@ -37,7 +37,9 @@ constexpr float kCoastZ = 1120;
 // gap up to 300 m, so a side holds about that many blocks (seed 1's default town: 8 by 7).
 constexpr int kDefaultBlocksPerSide = 8;
 constexpr int kMinBlocksPerSide = 3;
-constexpr int kMaxBlocksPerSide = 40;
+// The traffic's navigation mesh is one tile: a town much past 30 blocks overflows it and the
+// cars knocked off their lanes would have no mesh to find their way back on.
+constexpr int kMaxBlocksPerSide = 30;
 constexpr bool IsValidBlocksPerSide(int blocks) {
   return blocks >= kMinBlocksPerSide && blocks <= kMaxBlocksPerSide;
 }
@@ -160,7 +162,25 @@ struct CityPlan {
   const Lane& LaneAt(LaneLink link) const { return roads[link.road].lanes[link.lane]; }
 };
 
+// The seeds of the plan's random streams, one per stage of its making, each drawn by its stage
+// alone: another prop or tree moves no road, block or building.
+struct CityStreams {
+  // Where the streets run and which inner roads are left out: the city's seed itself, so that
+  // every seed keeps the streets it has always had (the traffic and the mission routes are
+  // tried on them).
+  std::uint32_t roads = 0;
+  std::uint32_t blocks = 0;  // parks, courtyards and buildings
+  std::uint32_t props = 0;   // street furniture, the benches in parks too
+  std::uint32_t woods = 0;   // the trees round the town
+  bool operator==(const CityStreams&) const = default;
+};
+// The stages' seeds for a city's seed; all but the roads' are mixed from it, so neighbouring
+// seeds give unrelated streams.
+CityStreams StreamsOf(std::uint32_t seed);
+
 // A size outside kMinBlocksPerSide..kMaxBlocksPerSide is logged and the default size made.
 CityPlan MakeCityPlan(std::uint32_t seed, int blocksPerSide = kDefaultBlocksPerSide);
+// The same from given streams; `seed` is what the plan is known by (its navigation key).
+CityPlan MakeCityPlan(std::uint32_t seed, const CityStreams& streams, int blocksPerSide);
 
 }  // namespace content::city

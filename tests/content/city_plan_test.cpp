@@ -116,6 +116,97 @@ TEST(CityPlan, TheSameSeedGivesTheSameCityAndOtherSeedsOtherCities) {
           << kSeeds[i] << " and " << kSeeds[j];
 }
 
+// The parts of a plan that one stage makes, each compared whole.
+bool SameGrid(const CityPlan& a, const CityPlan& b) {
+  if (a.nodes.size() != b.nodes.size()) return false;
+  for (std::size_t n = 0; n < a.nodes.size(); ++n)
+    if (a.nodes[n].position != b.nodes[n].position) return false;
+  return true;
+}
+bool SameRoads(const CityPlan& a, const CityPlan& b) {
+  if (a.ordinaryRoads != b.ordinaryRoads) return false;
+  for (int r = 0; r < a.ordinaryRoads; ++r)
+    if (a.roads[r].from != b.roads[r].from || a.roads[r].to != b.roads[r].to) return false;
+  return true;
+}
+bool SameBlocks(const CityPlan& a, const CityPlan& b) {
+  if (a.blocks.size() != b.blocks.size() || a.buildings.size() != b.buildings.size()) return false;
+  for (std::size_t k = 0; k < a.blocks.size(); ++k)
+    if (a.blocks[k].area.min != b.blocks[k].area.min ||
+        a.blocks[k].area.max != b.blocks[k].area.max || a.blocks[k].park != b.blocks[k].park)
+      return false;
+  for (std::size_t k = 0; k < a.buildings.size(); ++k) {
+    const Building &x = a.buildings[k], &y = b.buildings[k];
+    if (x.centre != y.centre || x.type != y.type || x.style != y.style || x.alongX != y.alongX)
+      return false;
+  }
+  return true;
+}
+bool SameProps(const CityPlan& a, const CityPlan& b) {
+  if (a.props.size() != b.props.size()) return false;
+  for (std::size_t k = 0; k < a.props.size(); ++k)
+    if (a.props[k].kind != b.props[k].kind || a.props[k].position != b.props[k].position ||
+        a.props[k].heading != b.props[k].heading)
+      return false;
+  return true;
+}
+bool SameTrees(const CityPlan& a, const CityPlan& b) { return a.trees == b.trees; }
+
+TEST(CityPlan, EachStageDrawsFromItsOwnStreamSoAnotherPropMovesNoRoad) {
+  using Same = bool (*)(const CityPlan&, const CityPlan&);
+  struct Part {
+    const char* name;
+    Same same;
+  };
+  const Part parts[] = {{"grid", SameGrid},   {"roads", SameRoads}, {"blocks", SameBlocks},
+                        {"props", SameProps}, {"trees", SameTrees}};
+  // Another stream for one stage: the parts made before it or beside it stay as they were, the
+  // stage's own part changes.
+  struct Case {
+    const char* stage;
+    std::uint32_t CityStreams::*stream;
+    std::vector<std::string> kept;
+    std::string changed;
+  };
+  const Case cases[] = {
+      {"props", &CityStreams::props, {"grid", "roads", "blocks", "trees"}, "props"},
+      {"woods", &CityStreams::woods, {"grid", "roads", "blocks", "props"}, "trees"},
+      {"blocks", &CityStreams::blocks, {"grid", "roads"}, "blocks"},
+      {"roads", &CityStreams::roads, {}, "grid"},
+  };
+  for (std::uint32_t seed : kSeeds) {
+    const CityStreams streams = StreamsOf(seed);
+    const CityPlan plan = MakeCityPlan(seed, streams, kDefaultBlocksPerSide);
+    for (const Case& c : cases) {
+      CityStreams other = streams;
+      other.*c.stream ^= 0x5bd1e995u;
+      const CityPlan changed = MakeCityPlan(seed, other, kDefaultBlocksPerSide);
+      for (const Part& part : parts) {
+        const bool kept = std::find(c.kept.begin(), c.kept.end(), part.name) != c.kept.end();
+        if (kept) {
+          EXPECT_TRUE(part.same(plan, changed)) << c.stage << " moved the " << part.name;
+        }
+        if (part.name == c.changed) {
+          EXPECT_FALSE(part.same(plan, changed)) << c.stage << " left the " << part.name;
+        }
+      }
+    }
+  }
+}
+
+TEST(CityPlan, EveryStageOfEverySeedHasAStreamOfItsOwn) {
+  std::vector<std::uint32_t> all;
+  for (std::uint32_t seed : {0u, 1u, 2u, 3u, 256u, 257u, 0xffffffffu}) {
+    const CityStreams s = StreamsOf(seed);
+    EXPECT_EQ(s, StreamsOf(seed));
+    EXPECT_EQ(s.roads, seed) << "the streets every seed always had";
+    all.insert(all.end(), {s.blocks, s.props, s.woods});
+  }
+  std::sort(all.begin(), all.end());
+  EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end());
+  EXPECT_TRUE(SamePlan(MakeCityPlan(7), MakeCityPlan(7, StreamsOf(7), kDefaultBlocksPerSide)));
+}
+
 TEST(CityPlan, IsAboutOneAndAHalfKilometresOfTownWithAVarietyOfBlocks) {
   for (std::uint32_t seed : kSeeds) {
     const CityPlan plan = MakeCityPlan(seed);
@@ -177,7 +268,7 @@ TEST(CityPlan, ASizeOutOfRangeIsRefusedAndTheDefaultTownMade) {
     const CityPlan plan = MakeCityPlan(3, blocks);
     EXPECT_EQ(plan.blocksPerSide, kDefaultBlocksPerSide) << blocks;
     EXPECT_TRUE(SamePlan(plan, MakeCityPlan(3))) << blocks;
-    EXPECT_EQ(log.Count("city: " + std::to_string(blocks) + " blocks per side is outside 3..40; "
+    EXPECT_EQ(log.Count("city: " + std::to_string(blocks) + " blocks per side is outside 3..30; "
                         "making the default 8"),
               1)
         << blocks;

@@ -67,6 +67,10 @@ TEST_F(DriveScenario, SteeringRightTurnsTheCarClockwise) {
   StartRide();
   GetIn();
   const std::string car = OnlyPathWithTag("Player");
+  // Out of the kerb-side bay onto the avenue's northbound lanes: on the right of the bay stand
+  // the kerb and whatever building the town put on that lot.
+  engine::Transform& t = Runtime().GetScene().Find(car)->GetTransform();
+  t.SetPosition(t.Position() - t.Right() * 5.0f + engine::Vec3(0, 0.1f, 0));
   Hold("Vertical", 1, 1);
   Runtime().GetInput().SetAxis("Horizontal", 1);
   Step(2);
