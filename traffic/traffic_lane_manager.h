@@ -13,6 +13,7 @@
 // vehicle has been spawned.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -28,6 +29,7 @@
 namespace engine {
 class AudioSource;
 struct AudioClip;
+class Camera;
 struct Material;
 struct Template;
 }  // namespace engine
@@ -153,6 +155,16 @@ class TrafficLaneManager final : public engine::Component {
   // near enough, or has no ordinary road). Returns the number of vehicles added.
   int FillTraffic(int WantedVehicles);
   static constexpr int kFillAttemptsWithoutSpawn = 2000;
+  // The same fill spread over frames, so that a city of thousands fills without a long frame:
+  // each frame (this one first) makes attempts until FillSecondsPerFrame of it are spent or
+  // FillSpawnsPerFrame vehicles were added, and the fill ends as FillTraffic does. A fill already
+  // running takes the new count; a despawn ends it.
+  void StartFillTraffic(int WantedVehicles);
+  bool IsFilling() const { return filling_; }
+  // How far the fill has come, 0 .. 1: 1 when none runs.
+  float FillProgress() const;
+  float FillSecondsPerFrame = 0.002f;
+  int FillSpawnsPerFrame = 200;
   // Metres a second an on-lane vehicle covers at speed factor 1.
   static constexpr float kFullSpeed = 15.0f;
   // Destroys every vehicle over several frames (DoDespawnAllTraffic); at once, TotalAIVehicles
@@ -226,6 +238,12 @@ class TrafficLaneManager final : public engine::Component {
   bool WantsGroundRay(const VehicleTrafficData& vehicle, int mode, float DeltaTime,
                       bool ForceRaycast) const;
   engine::Routine DoDespawnAllTraffic();
+  engine::Routine DoFillTraffic();
+  // Spawn attempts towards WantedVehicles until the fill's streak of refusals ends it, at most
+  // maxSpawns added and, when timed, no attempt started after `deadline`.
+  void FillAttempts(int WantedVehicles, int maxSpawns, bool timed,
+                    std::chrono::steady_clock::time_point deadline);
+  void StopFill();
   void FinishDespawn();
   // The scene's random source, or the manager's own in a scene without one.
   engine::Random& Rng();
@@ -245,11 +263,13 @@ class TrafficLaneManager final : public engine::Component {
   // until the player has moved on a little, so a frame of relocations costs one sampling.
   void GatherRelocationCandidates(engine::Vec3 centre, float inner, float outer);
   void QueueRelocation(const AIVehicleLaneData& slot, const TrafficLaneData& lane);
-  // Moves one queued vehicle onto a hidden free spot near the first monitored transform;
-  // false when none of the spots tried would do.
-  bool RelocateVehicle(const PendingRelocation& pending);
-  // Whether the main camera cannot see a vehicle standing at `spot`.
-  bool HiddenFromMainCamera(engine::Vec3 spot, int layer) const;
+  // Moves one queued vehicle onto a spot near the first monitored transform hidden from the
+  // main camera (null: none looks); false when none of the spots tried would do.
+  bool RelocateVehicle(const PendingRelocation& pending, const engine::Camera* camera);
+  // The scene's main camera (null: none), kept from one frame to the next.
+  const engine::Camera* MainCamera();
+  // Whether `camera` (null: none looks) cannot see a vehicle standing at `spot`.
+  bool HiddenFromCamera(const engine::Camera* camera, engine::Vec3 spot, int layer) const;
   // The way the first monitored transform travels (unit, flat), from its moves between frames.
   engine::Vec3 MonitoredTravelDirection();
 
@@ -270,12 +290,19 @@ class TrafficLaneManager final : public engine::Component {
   engine::RoutineId despawnRoutine_ = 0;
   std::size_t despawnNext_ = 0;  // next vehicle the despawn destroys
 
+  bool filling_ = false;  // DoFillTraffic runs
+  engine::RoutineId fillRoutine_ = 0;
+  int fillWanted_ = 0;
+  int fillFrom_ = 0;           // TotalAIVehicles when the fill started
+  int fillRefusedInARow_ = 0;  // attempts in a row that added nothing
+
   std::deque<PendingRelocation> relocationQueue_;
   std::vector<bool> relocationQueued_;  // by vehicle id
   int relocatedCount_ = 0;
   // Relocation draws its spots from a stream of its own: how many it takes depends on the view,
   // and the rest of the traffic's choices should not follow from that.
   engine::Random relocationRandom_{0x5eed};
+  engine::Ref<engine::Camera> mainCamera_;
   std::vector<RelocationCandidate> relocationCandidates_;
   engine::Vec3 candidatesCentre_ = engine::Vec3Zero();
   bool candidatesValid_ = false;

@@ -115,6 +115,57 @@ TEST_F(Spawn, TheFillStopsWhenTheNetworkHasNoRoomLeft) {
   EXPECT_EQ(manager->FillTraffic(10), 0);
 }
 
+TEST_F(Spawn, TheFillOverFramesAddsNoMoreThanItsShareAFrameAndFinishes) {
+  manager->SetActiveMap(0);
+  Monitor({1000, 0, 1000});
+  manager->FillSpawnsPerFrame = 4;
+  manager->FillSecondsPerFrame = 1.0f;  // only the count limits each frame here
+  manager->StartFillTraffic(30);
+  // The first share is added at once, in the frame that starts the fill.
+  EXPECT_EQ(manager->TotalAIVehicles, 4);
+  EXPECT_TRUE(manager->IsFilling());
+  float progress = manager->FillProgress();
+  EXPECT_NEAR(progress, 4.0f / 30.0f, 1e-5f);
+  int frames = 0;
+  while (manager->IsFilling() && frames < 100) {
+    const int before = manager->TotalAIVehicles;
+    scene.RunFrame(1.0f / 60.0f);
+    ++frames;
+    EXPECT_LE(manager->TotalAIVehicles - before, 4) << "frame " << frames;
+    EXPECT_GE(manager->FillProgress(), progress);
+    progress = manager->FillProgress();
+    ExpectRecordsConsistent();
+  }
+  EXPECT_FALSE(manager->IsFilling());
+  EXPECT_EQ(manager->TotalAIVehicles, 30);
+  EXPECT_EQ(frames, 7) << "26 vehicles after the first frame, four a frame";
+  EXPECT_EQ(manager->FillProgress(), 1.0f);
+}
+
+TEST_F(Spawn, AFillOverFramesEndsWhenTheNetworkIsFullAndADespawnStopsIt) {
+  manager->SetActiveMap(0);
+  Monitor({1000, 0, 1000});
+  manager->FillSpawnsPerFrame = 5;
+  manager->StartFillTraffic(1000);  // more than three roads hold
+  for (int frame = 0; frame < 200 && manager->IsFilling(); ++frame) scene.RunFrame(1.0f / 60.0f);
+  EXPECT_FALSE(manager->IsFilling()) << "a streak of refusals ends it";
+  EXPECT_LT(manager->TotalAIVehicles, 100);
+  EXPECT_EQ(manager->FillProgress(), 1.0f);
+  ExpectRecordsConsistent();
+
+  // A fill still running when the traffic is despawned adds nothing to the emptied lanes.
+  manager->DespawnAllTraffic();
+  while (manager->IsDespawning()) scene.RunFrame(1.0f / 60.0f);
+  manager->StartFillTraffic(20);
+  ASSERT_TRUE(manager->IsFilling());
+  manager->DespawnAllTraffic();
+  EXPECT_FALSE(manager->IsFilling());
+  while (manager->IsDespawning()) scene.RunFrame(1.0f / 60.0f);
+  for (int frame = 0; frame < 10; ++frame) scene.RunFrame(1.0f / 60.0f);
+  EXPECT_EQ(manager->TotalAIVehicles, 0);
+  ExpectRecordsConsistent();
+}
+
 // Three ordinary roads whose lanes are shorter than the distance between vehicles: one car
 // each and not one more.
 class TinyLanes : public TrafficScene {
