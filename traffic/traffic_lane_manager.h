@@ -230,6 +230,11 @@ class TrafficLaneManager final : public engine::Component {
   // vehicles. False when a vehicle without a body ends the physics step's pass.
   bool PlaceRoad(TrafficRoadData& road, bool inPhysicsStep);
   void PlaceVehicle(VehicleTrafficData& vehicle);
+  // One movement step of a far vehicle's slot on its lane, without its record, when nothing
+  // but driving on is due (traffic_far_movement.cpp); false, with the slot untouched, when the
+  // full step is needed.
+  bool MoveFarSlot(const TrafficLaneData& lane, AIVehicleLaneData& slot, float length,
+                   float DeltaTime) const;
   // Whether the following lane `exit` takes the vehicle of `slot` at its lane's end:
   // CanJoinLane accepts, an ordinary lane has nobody at its very start (joined in this pass),
   // and an intersection lane's own ordinary exits would accept too, so nobody waits inside one.
