@@ -3,10 +3,12 @@
 // builds, the traffic set up as the game ships it, and the player driving up and down its spawn
 // avenue at 15 m/s. BM_TrafficLanePass/N: the lane manager's per-frame and physics-step passes
 // alone over the same vehicles. Both report `vehicles` (how many the lanes really hold) and
-// `ns_per_vehicle`. The city is filled spread over frames before the timing; `fill_frames` and
-// `fill_frame_max_ms` (the longest of those frames) say what that filling cost.
+// `ns_per_vehicle`. The city is filled spread over frames before the timing: `fill_frames`
+// says over how many, `fill_us_per_vehicle` what those frames cost in all per vehicle and
+// `fill_frame_max_ms` the most one of them spent spawning.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -53,16 +55,14 @@ struct ScaleCity {
     manager->SetActiveMap(0);
     manager->AddMonitoredTransform(&anchor);
 
+    const auto begin = std::chrono::steady_clock::now();
     manager->StartFillTraffic(wanted);
     while (manager->IsFilling()) {
-      const auto begin = std::chrono::steady_clock::now();
       scene.RunFrame(kFrame);
-      const double ms =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
-              .count();
-      longestFillFrameMs = std::max(longestFillFrameMs, ms);
       ++fillFrames;
     }
+    const std::chrono::duration<double, std::micro> filling = std::chrono::steady_clock::now() - begin;
+    fillMicrosecondsPerVehicle = filling.count() / std::max(1, manager->TotalAIVehicles);
     // Two seconds of driving sort the vehicles into their modes round the moving player.
     for (int i = 0; i < 120; ++i) Drive();
   }
@@ -83,8 +83,8 @@ struct ScaleCity {
   engine::GameObject* player = nullptr;
   engine::Vec3 start{0.0f}, forward{0.0f, 0.0f, 1.0f};
   float travelled = 0;
-  double longestFillFrameMs = 0;
   int fillFrames = 0;
+  double fillMicrosecondsPerVehicle = 0;  // the frames of the fill, all they did
 };
 
 // One city at a time, kept between repetitions of the same count: filling 10,000 vehicles
@@ -120,7 +120,8 @@ void TimeFrames(benchmark::State& state, ScaleCity& city, Step step) {
   state.counters["near"] = m.CalcMode0Count + m.CalcMode1Count + m.CalcMode2Count;
   state.counters["bodies"] = city.physics.BodyCount();
   state.counters["fill_frames"] = city.fillFrames;
-  state.counters["fill_frame_max_ms"] = city.longestFillFrameMs;
+  state.counters["fill_us_per_vehicle"] = city.fillMicrosecondsPerVehicle;
+  state.counters["fill_frame_max_ms"] = 1e3 * m.LongestFillFrame();
 }
 
 void BM_TrafficSceneFrame(benchmark::State& state) {

@@ -5,7 +5,9 @@
 // Sources by concern: traffic_lane_manager.cpp (creation, sparks, maps, monitored transforms,
 // roads, the two passes and the despawn), traffic_lane_spawn.cpp (spawning and filling),
 // traffic_lane_lookahead.cpp (what stands ahead of a place on a lane), traffic_lane_movement.cpp
-// (the movement pass) and traffic_level_of_detail.cpp (calculation modes and ground alignment).
+// (the movement pass), traffic_far_movement.cpp (its step for far vehicles),
+// traffic_level_of_detail.cpp (calculation modes and ground alignment) and
+// traffic_far_relocation.cpp (far vehicles brought back near).
 //
 // Frame: each physics step runs the off-lane vehicles' physics driving and, when configured, the
 // movement pass and the placement; each frame sets the ground-ray budget and, when configured,
@@ -163,6 +165,8 @@ class TrafficLaneManager final : public engine::Component {
   bool IsFilling() const { return filling_; }
   // How far the fill has come, 0 .. 1: 1 when none runs.
   float FillProgress() const;
+  // The most seconds one frame of the last fill over frames spent spawning.
+  float LongestFillFrame() const { return longestFillFrame_; }
   float FillSecondsPerFrame = 0.002f;
   int FillSpawnsPerFrame = 200;
   // Metres a second an on-lane vehicle covers at speed factor 1.
@@ -300,6 +304,8 @@ class TrafficLaneManager final : public engine::Component {
   int fillWanted_ = 0;
   int fillFrom_ = 0;           // TotalAIVehicles when the fill started
   int fillRefusedInARow_ = 0;  // attempts in a row that added nothing
+  std::chrono::steady_clock::duration fillLongestAttempt_{};  // of this fill
+  float longestFillFrame_ = 0;  // seconds
 
   std::deque<PendingRelocation> relocationQueue_;
   std::vector<bool> relocationQueued_;  // by vehicle id

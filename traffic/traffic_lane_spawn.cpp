@@ -111,16 +111,27 @@ int TrafficLaneManager::FillTraffic(int WantedVehicles) {
 
 void TrafficLaneManager::FillAttempts(int WantedVehicles, int maxSpawns, bool timed,
                                       std::chrono::steady_clock::time_point deadline) {
+  using Clock = std::chrono::steady_clock;
   // Each attempt may be refused (an intersection road, a taken spot, a lane starting near the
   // player), so a streak of refusals, not one, says the network has no room.
   const int limit = TotalAIVehicles + std::max(0, maxSpawns);
+  const Clock::time_point begin = timed ? Clock::now() : Clock::time_point();
+  Clock::time_point now = begin;
   while (TotalAIVehicles < WantedVehicles && TotalAIVehicles < limit &&
          fillRefusedInARow_ < kFillAttemptsWithoutSpawn) {
-    if (timed && std::chrono::steady_clock::now() >= deadline) return;
+    // No attempt starts that the longest one so far would carry past the deadline.
+    if (timed && now + fillLongestAttempt_ > deadline) break;
     const int count = TotalAIVehicles;
     SpawnRandomTrafficVehicle(-1, -1);
     fillRefusedInARow_ = TotalAIVehicles > count ? 0 : fillRefusedInARow_ + 1;
+    if (timed) {
+      const Clock::time_point after = Clock::now();
+      fillLongestAttempt_ = std::max(fillLongestAttempt_, after - now);
+      now = after;
+    }
   }
+  if (timed)
+    longestFillFrame_ = std::max(longestFillFrame_, std::chrono::duration<float>(now - begin).count());
 }
 
 void TrafficLaneManager::StartFillTraffic(int WantedVehicles) {
@@ -132,6 +143,8 @@ void TrafficLaneManager::StartFillTraffic(int WantedVehicles) {
   fillWanted_ = WantedVehicles;
   fillFrom_ = TotalAIVehicles;
   fillRefusedInARow_ = 0;
+  fillLongestAttempt_ = {};
+  longestFillFrame_ = 0;
   filling_ = true;
   fillRoutine_ = StartRoutine(DoFillTraffic());
 }
