@@ -29,8 +29,15 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kPlayerSpeed = 15.0f;  // metres a second
 constexpr float kDriveLength = 150.0f;  // metres up the avenue before turning back
 
-// The city's seed, and the one place its size is chosen: big enough for the vehicles asked for.
 constexpr std::uint32_t kCitySeed = 1;
+
+// The one place the city's size is chosen: big enough for the vehicles asked for, at the same
+// density whatever their number (30 blocks a side for 10,000), so that what a frame costs per
+// vehicle compares across the counts.
+int BlocksPerSide(int vehicles) {
+  const int blocks = int(std::lround(30.0 * std::sqrt(double(vehicles) / 10000.0)));
+  return std::clamp(blocks, content::city::kMinBlocksPerSide, content::city::kMaxBlocksPerSide);
+}
 
 // A city with the game's traffic, the player's car at the spawn point and its traffic anchor,
 // filled with `wanted` vehicles.
@@ -39,7 +46,7 @@ struct ScaleCity {
     engine::AttachPhysics(scene, physics);
     engine::GameObject& world = scene.CreateObject("World");
     engine::GameObject& camera = scene.CreateObject("Main Camera");
-    const content::city::CityPlan& plan = content::BuildWorld(world, camera, kCitySeed);
+    const content::city::CityPlan& plan = content::BuildWorld(world, camera, kCitySeed, BlocksPerSide(wanted));
     manager = traffic::TrafficLaneManager::Instance.Get();
     start = plan.spawn.position;
     const float heading = glm::radians(plan.spawn.heading);
@@ -115,10 +122,12 @@ void TimeFrames(benchmark::State& state, ScaleCity& city, Step step) {
   const int vehicles = m.TotalAIVehicles;
   const double ns = std::chrono::duration<double, std::nano>(spent).count();
   state.counters["vehicles"] = vehicles;
+  state.counters["blocks_per_side"] = BlocksPerSide(int(state.range(0)));
   state.counters["ns_per_vehicle"] =
       vehicles > 0 ? ns / double(state.iterations()) / double(vehicles) : 0;
   state.counters["near"] = m.CalcMode0Count + m.CalcMode1Count + m.CalcMode2Count;
   state.counters["bodies"] = city.physics.BodyCount();
+  state.counters["colliders"] = city.physics.ColliderCount();
   state.counters["fill_frames"] = city.fillFrames;
   state.counters["fill_us_per_vehicle"] = city.fillMicrosecondsPerVehicle;
   state.counters["fill_frame_max_ms"] = 1e3 * m.LongestFillFrame();
