@@ -304,7 +304,6 @@ class TrafficLaneManager final : public engine::Component {
   int fillWanted_ = 0;
   int fillFrom_ = 0;           // TotalAIVehicles when the fill started
   int fillRefusedInARow_ = 0;  // attempts in a row that added nothing
-  std::chrono::steady_clock::duration fillLongestAttempt_{};  // of this fill
   float longestFillFrame_ = 0;  // seconds
 
   std::deque<PendingRelocation> relocationQueue_;

@@ -117,16 +117,21 @@ void TrafficLaneManager::FillAttempts(int WantedVehicles, int maxSpawns, bool ti
   const int limit = TotalAIVehicles + std::max(0, maxSpawns);
   const Clock::time_point begin = timed ? Clock::now() : Clock::time_point();
   Clock::time_point now = begin;
+  Clock::duration longestAttempt{};
+  int attempts = 0;
   while (TotalAIVehicles < WantedVehicles && TotalAIVehicles < limit &&
          fillRefusedInARow_ < kFillAttemptsWithoutSpawn) {
-    // No attempt starts that the longest one so far would carry past the deadline.
-    if (timed && now + fillLongestAttempt_ > deadline) break;
+    // After the first, no attempt starts that the longest of this frame would carry past the
+    // deadline. The first always runs: however slow one frame's attempts were (the thread
+    // preempted), the fill goes on.
+    if (timed && attempts > 0 && now + longestAttempt > deadline) break;
+    ++attempts;
     const int count = TotalAIVehicles;
     SpawnRandomTrafficVehicle(-1, -1);
     fillRefusedInARow_ = TotalAIVehicles > count ? 0 : fillRefusedInARow_ + 1;
     if (timed) {
       const Clock::time_point after = Clock::now();
-      fillLongestAttempt_ = std::max(fillLongestAttempt_, after - now);
+      longestAttempt = std::max(longestAttempt, after - now);
       now = after;
     }
   }
@@ -143,7 +148,6 @@ void TrafficLaneManager::StartFillTraffic(int WantedVehicles) {
   fillWanted_ = WantedVehicles;
   fillFrom_ = TotalAIVehicles;
   fillRefusedInARow_ = 0;
-  fillLongestAttempt_ = {};
   longestFillFrame_ = 0;
   filling_ = true;
   fillRoutine_ = StartRoutine(DoFillTraffic());

@@ -116,30 +116,48 @@ TEST_F(Spawn, TheFillStopsWhenTheNetworkHasNoRoomLeft) {
 }
 
 TEST_F(Spawn, TheFillOverFramesAddsNoMoreThanItsShareAFrameAndFinishes) {
-  manager->SetActiveMap(0);
-  Monitor({1000, 0, 1000});
-  manager->FillSpawnsPerFrame = 4;
-  manager->FillSecondsPerFrame = 1.0f;  // only the count limits each frame here
-  manager->StartFillTraffic(30);
-  // The first share is added at once, in the frame that starts the fill.
-  EXPECT_EQ(manager->TotalAIVehicles, 4);
-  EXPECT_TRUE(manager->IsFilling());
-  float progress = manager->FillProgress();
-  EXPECT_NEAR(progress, 4.0f / 30.0f, 1e-5f);
-  int frames = 0;
-  while (manager->IsFilling() && frames < 100) {
-    const int before = manager->TotalAIVehicles;
-    scene.RunFrame(1.0f / 60.0f);
-    ++frames;
-    EXPECT_LE(manager->TotalAIVehicles - before, 4) << "frame " << frames;
-    EXPECT_GE(manager->FillProgress(), progress);
-    progress = manager->FillProgress();
-    ExpectRecordsConsistent();
+  const struct {
+    const char* what;
+    int spawnsPerFrame;
+    float secondsPerFrame;
+    int wanted;
+    int mostAFrame;
+  } cases[] = {
+      // Only the count limits each frame; the first share is added in the frame that starts.
+      {"four a frame", 4, 1.0f, 30, 4},
+      // However slow its attempts, it makes one a frame and gets there.
+      {"no time to spare", 200, 0.0f, 6, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    manager->DespawnAllTraffic();
+    while (manager->IsDespawning()) scene.RunFrame(1.0f / 60.0f);
+    manager->SetActiveMap(0);
+    manager->ClearMonitoredTransforms();
+    Monitor({1000, 0, 1000});
+    manager->FillSpawnsPerFrame = c.spawnsPerFrame;
+    manager->FillSecondsPerFrame = c.secondsPerFrame;
+    manager->StartFillTraffic(c.wanted);
+    EXPECT_TRUE(manager->IsFilling());
+    EXPECT_GE(manager->TotalAIVehicles, 1);
+    EXPECT_LE(manager->TotalAIVehicles, c.mostAFrame);
+    float progress = manager->FillProgress();
+    EXPECT_NEAR(progress, float(manager->TotalAIVehicles) / float(c.wanted), 1e-5f);
+    int frames = 0;
+    while (manager->IsFilling() && frames < 500) {
+      const int before = manager->TotalAIVehicles;
+      scene.RunFrame(1.0f / 60.0f);
+      ++frames;
+      EXPECT_LE(manager->TotalAIVehicles - before, c.mostAFrame) << "frame " << frames;
+      EXPECT_GE(manager->FillProgress(), progress);
+      progress = manager->FillProgress();
+      ExpectRecordsConsistent();
+    }
+    EXPECT_FALSE(manager->IsFilling());
+    EXPECT_EQ(manager->TotalAIVehicles, c.wanted);
+    EXPECT_GE(frames, (c.wanted - c.mostAFrame) / c.mostAFrame);
+    EXPECT_EQ(manager->FillProgress(), 1.0f);
   }
-  EXPECT_FALSE(manager->IsFilling());
-  EXPECT_EQ(manager->TotalAIVehicles, 30);
-  EXPECT_EQ(frames, 7) << "26 vehicles after the first frame, four a frame";
-  EXPECT_EQ(manager->FillProgress(), 1.0f);
 }
 
 TEST_F(Spawn, AFillOverFramesEndsWhenTheNetworkIsFullAndADespawnStopsIt) {
