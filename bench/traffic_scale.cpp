@@ -1,7 +1,7 @@
 // Traffic at city scale. BM_TrafficSceneFrame/N: the whole scene frame (every component's
-// passes, the physics steps, the routines) at 1/60 s with N traffic vehicles in the city the game
-// builds, the traffic set up as the game ships it, and the player driving up and down its spawn
-// avenue at 15 m/s. BM_TrafficLanePass/N: the lane manager's per-frame and physics-step passes
+// passes, the physics steps, the routines) at 1/60 s with N traffic vehicles in a city the game
+// builds, sized for N (BlocksPerSide), the traffic set up as the game ships it, and the player
+// driving up and down its spawn avenue at 15 m/s. BM_TrafficLanePass/N: the lane manager's per-frame and physics-step passes
 // alone over the same vehicles. Both report `vehicles` (how many the lanes really hold) and
 // `ns_per_vehicle`. The city is filled spread over frames before the timing: `fill_frames`
 // says over how many, `fill_us_per_vehicle` what those frames cost in all per vehicle and
@@ -46,14 +46,15 @@ struct ScaleCity {
     engine::AttachPhysics(scene, physics);
     engine::GameObject& world = scene.CreateObject("World");
     engine::GameObject& camera = scene.CreateObject("Main Camera");
-    const content::city::CityPlan& plan = content::BuildWorld(world, camera, kCitySeed, BlocksPerSide(wanted));
+    const content::city::CityPlan& plan =
+        content::BuildWorld(world, camera, kCitySeed, BlocksPerSide(wanted));
     manager = traffic::TrafficLaneManager::Instance.Get();
     start = plan.spawn.position;
     const float heading = glm::radians(plan.spawn.heading);
     forward = {std::sin(heading), 0.0f, std::cos(heading)};
 
-    // The player's car as the traffic meets it: a kinematic box on the player's layer that the
-    // traffic's anchor rides in.
+    // The player's car as the traffic meets it: a kinematic box that the traffic's anchor
+    // rides in.
     player = &scene.CreateObject("Player");
     player->GetTransform().SetPosition(start);
     player->AddComponent<engine::BoxCollider>().SetSize({2.0f, 1.5f, 4.5f});
