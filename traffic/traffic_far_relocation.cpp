@@ -49,16 +49,19 @@ void TrafficLaneManager::QueueRelocation(const AIVehicleLaneData& slot,
 void TrafficLaneManager::RelocateFarVehicles() {
   // The way of travel is followed every frame, moved or not, so a stop keeps the last heading.
   MonitoredTravelDirection();
+  if (relocationQueue_.empty()) return;
+  const engine::Camera* camera = MainCamera();
   for (int done = 0; done < kRelocationsPerFrame && !relocationQueue_.empty(); ++done) {
     const PendingRelocation pending = relocationQueue_.front();
     relocationQueue_.pop_front();
     relocationQueued_[std::size_t(pending.VehicleID)] = false;
     // One that found no spot is queued again at its next distance check.
-    RelocateVehicle(pending);
+    RelocateVehicle(pending, camera);
   }
 }
 
-bool TrafficLaneManager::RelocateVehicle(const PendingRelocation& pending) {
+bool TrafficLaneManager::RelocateVehicle(const PendingRelocation& pending,
+                                         const engine::Camera* camera) {
   if (std::size_t(pending.VehicleID) >= CarObjects.size()) return false;
   MapTrafficData& map = *ActiveMapTrafficData;
   if (pending.RoadID >= map.RoadCount ||
@@ -112,7 +115,7 @@ bool TrafficLaneManager::RelocateVehicle(const PendingRelocation& pending) {
     if (IsVehicleInProgress(lane, p - DistanceBetweenVehicles / length, 0, 2.0f) !=
         BlockageType::None)
       continue;
-    if (!HiddenFromMainCamera(spot, layer)) continue;
+    if (!HiddenFromCamera(camera, spot, layer)) continue;
 
     // The slot moves with its speed and mode; the level of detail then places the body there.
     AIVehicleLaneData moved(pending.VehicleID, p, slotIt->VehicleSpeed, 3);
@@ -156,8 +159,17 @@ void TrafficLaneManager::GatherRelocationCandidates(engine::Vec3 centre, float i
   }
 }
 
-bool TrafficLaneManager::HiddenFromMainCamera(engine::Vec3 spot, int layer) const {
-  const engine::Camera* camera = engine::Camera::Main(GetScene());
+const engine::Camera* TrafficLaneManager::MainCamera() {
+  // The search walks the whole scene; the camera found stays the main one while it shows.
+  const engine::Camera* cached = mainCamera_.Get();
+  if (!cached || cached->Destroying() || !cached->Enabled() || !cached->Object().Showing() ||
+      !cached->Object().CompareTag("MainCamera"))
+    mainCamera_ = engine::Ref<engine::Camera>(engine::Camera::Main(GetScene()));
+  return mainCamera_.Get();
+}
+
+bool TrafficLaneManager::HiddenFromCamera(const engine::Camera* camera, engine::Vec3 spot,
+                                          int layer) const {
   if (!camera) return true;  // nothing looks
   const engine::Vec3 seen = spot + kVisibleHeight * engine::Vec3Up();
   const engine::Vec3 eye = camera->GetTransform().Position();

@@ -31,6 +31,7 @@ ENGINE_REGISTER(TrafficLaneManager, c) {
   c.Op("SetActiveMap", &M::SetActiveMap);
   c.Op("SpawnRandomTrafficVehicle", &M::SpawnRandomTrafficVehicle);
   c.Op("FillTraffic", &M::FillTraffic);
+  c.Op("StartFillTraffic", &M::StartFillTraffic);
   c.Op("DespawnAllTraffic", &M::DespawnAllTraffic);
   c.Op("CloseRoad", &M::CloseRoad);
   c.Op("CloseIntersection", &M::CloseIntersection);
@@ -48,6 +49,7 @@ void TrafficLaneManager::Awake() {
 void TrafficLaneManager::OnDisable() {
   // A deactivated or destroyed manager loses its routines; the lanes must not keep the slots
   // of vehicles that are gone.
+  filling_ = false;
   if (!despawning_) return;
   StopRoutine(despawnRoutine_);
   FinishDespawn();
@@ -228,6 +230,7 @@ void TrafficLaneManager::PlaceVehicle(VehicleTrafficData& vehicle) {
 // -------------------------------------------------------------------------------- despawn
 
 void TrafficLaneManager::DespawnAllTraffic() {
+  StopFill();
   if (TotalAIVehicles < 1 || CachedActiveMap < 0) return;
   despawning_ = true;
   despawnNext_ = 0;

@@ -5,7 +5,9 @@
 // Sources by concern: traffic_lane_manager.cpp (creation, sparks, maps, monitored transforms,
 // roads, the two passes and the despawn), traffic_lane_spawn.cpp (spawning and filling),
 // traffic_lane_lookahead.cpp (what stands ahead of a place on a lane), traffic_lane_movement.cpp
-// (the movement pass) and traffic_level_of_detail.cpp (calculation modes and ground alignment).
+// (the movement pass), traffic_far_movement.cpp (its step for far vehicles),
+// traffic_level_of_detail.cpp (calculation modes and ground alignment) and
+// traffic_far_relocation.cpp (far vehicles brought back near).
 //
 // Frame: each physics step runs the off-lane vehicles' physics driving and, when configured, the
 // movement pass and the placement; each frame sets the ground-ray budget and, when configured,
@@ -13,6 +15,7 @@
 // vehicle has been spawned.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -28,6 +31,7 @@
 namespace engine {
 class AudioSource;
 struct AudioClip;
+class Camera;
 struct Material;
 struct Template;
 }  // namespace engine
@@ -149,6 +153,18 @@ class TrafficLaneManager final : public engine::Component {
   // near enough, or has no ordinary road). Returns the number of vehicles added.
   int FillTraffic(int WantedVehicles);
   static constexpr int kFillAttemptsWithoutSpawn = 2000;
+  // The same fill spread over frames, so that a city of thousands fills without a long frame:
+  // each frame (this one first) makes attempts until FillSecondsPerFrame of it are spent or
+  // FillSpawnsPerFrame vehicles were added, and the fill ends as FillTraffic does. A fill already
+  // running takes the new count; a despawn ends it.
+  void StartFillTraffic(int WantedVehicles);
+  bool IsFilling() const { return filling_; }
+  // How far the fill has come, 0 .. 1: 1 when none runs.
+  float FillProgress() const;
+  // The most seconds one frame of the last fill over frames spent spawning.
+  float LongestFillFrame() const { return longestFillFrame_; }
+  float FillSecondsPerFrame = 0.002f;
+  int FillSpawnsPerFrame = 200;
   // Metres a second an on-lane vehicle covers at speed factor 1.
   static constexpr float kFullSpeed = 15.0f;
   // Destroys every vehicle over several frames (DoDespawnAllTraffic); at once, TotalAIVehicles
@@ -214,6 +230,11 @@ class TrafficLaneManager final : public engine::Component {
   // vehicles. False when a vehicle without a body ends the physics step's pass.
   bool PlaceRoad(TrafficRoadData& road, bool inPhysicsStep);
   void PlaceVehicle(VehicleTrafficData& vehicle);
+  // One movement step of a far vehicle's slot on its lane, without its record, when nothing
+  // but driving on is due (traffic_far_movement.cpp); false, with the slot untouched, when the
+  // full step is needed.
+  bool MoveFarSlot(const TrafficLaneData& lane, AIVehicleLaneData& slot, float length,
+                   float DeltaTime) const;
   // Whether the following lane `exit` takes the vehicle of `slot` at its lane's end:
   // CanJoinLane accepts, an ordinary lane has nobody at its very start (joined in this pass),
   // and an intersection lane's own ordinary exits would accept too, so nobody waits inside one.
@@ -237,6 +258,12 @@ class TrafficLaneManager final : public engine::Component {
   bool WantsGroundRay(const VehicleTrafficData& vehicle, int mode, float DeltaTime,
                       bool ForceRaycast) const;
   engine::Routine DoDespawnAllTraffic();
+  engine::Routine DoFillTraffic();
+  // Spawn attempts towards WantedVehicles until the fill's streak of refusals ends it, at most
+  // maxSpawns added and, when timed, no attempt started after `deadline`.
+  void FillAttempts(int WantedVehicles, int maxSpawns, bool timed,
+                    std::chrono::steady_clock::time_point deadline);
+  void StopFill();
   void FinishDespawn();
   // The scene's random source, or the manager's own in a scene without one.
   engine::Random& Rng();
@@ -256,11 +283,13 @@ class TrafficLaneManager final : public engine::Component {
   // until the player has moved on a little, so a frame of relocations costs one sampling.
   void GatherRelocationCandidates(engine::Vec3 centre, float inner, float outer);
   void QueueRelocation(const AIVehicleLaneData& slot, const TrafficLaneData& lane);
-  // Moves one queued vehicle onto a hidden free spot near the first monitored transform;
-  // false when none of the spots tried would do.
-  bool RelocateVehicle(const PendingRelocation& pending);
-  // Whether the main camera cannot see a vehicle standing at `spot`.
-  bool HiddenFromMainCamera(engine::Vec3 spot, int layer) const;
+  // Moves one queued vehicle onto a spot near the first monitored transform hidden from the
+  // main camera (null: none looks); false when none of the spots tried would do.
+  bool RelocateVehicle(const PendingRelocation& pending, const engine::Camera* camera);
+  // The scene's main camera (null: none), kept from one frame to the next.
+  const engine::Camera* MainCamera();
+  // Whether `camera` (null: none looks) cannot see a vehicle standing at `spot`.
+  bool HiddenFromCamera(const engine::Camera* camera, engine::Vec3 spot, int layer) const;
   // The way the first monitored transform travels (unit, flat), from its moves between frames.
   engine::Vec3 MonitoredTravelDirection();
 
@@ -281,12 +310,20 @@ class TrafficLaneManager final : public engine::Component {
   engine::RoutineId despawnRoutine_ = 0;
   std::size_t despawnNext_ = 0;  // next vehicle the despawn destroys
 
+  bool filling_ = false;  // DoFillTraffic runs
+  engine::RoutineId fillRoutine_ = 0;
+  int fillWanted_ = 0;
+  int fillFrom_ = 0;           // TotalAIVehicles when the fill started
+  int fillRefusedInARow_ = 0;  // attempts in a row that added nothing
+  float longestFillFrame_ = 0;  // seconds
+
   std::deque<PendingRelocation> relocationQueue_;
   std::vector<bool> relocationQueued_;  // by vehicle id
   int relocatedCount_ = 0;
   // Relocation draws its spots from a stream of its own: how many it takes depends on the view,
   // and the rest of the traffic's choices should not follow from that.
   engine::Random relocationRandom_{0x5eed};
+  engine::Ref<engine::Camera> mainCamera_;
   std::vector<RelocationCandidate> relocationCandidates_;
   engine::Vec3 candidatesCentre_ = engine::Vec3Zero();
   bool candidatesValid_ = false;

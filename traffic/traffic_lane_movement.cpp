@@ -63,6 +63,7 @@ void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaT
     // Last to first, so that a slot leaving the lane does not disturb the rest of the visit.
     for (int s = lane.TotalActiveAIVehicles - 1; s >= 0; --s) {
       AIVehicleLaneData& slot = lane.ActiveAIVehicles[std::size_t(s)];
+      if (MoveFarSlot(lane, slot, L, DeltaTime)) continue;
       VehicleTrafficData& vehicle = CarObjects[std::size_t(slot.VehicleID)];
       if (slot.CalculationMode <= 2) CarHandlerTrafficUpdate(vehicle.CarHandler.Get());
 
@@ -83,8 +84,9 @@ void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaT
         }
         if (!vehicle.IsOnRoad && HasCarHandlerGivenUp(vehicle.CarHandler.Get())) {
           const int layer = obj ? obj->Layer() : 0;
-          if (HiddenFromMainCamera(at, layer) &&
-              HiddenFromMainCamera(vehicle.LastTargetPosition, layer)) {
+          const engine::Camera* camera = MainCamera();
+          if (HiddenFromCamera(camera, at, layer) &&
+              HiddenFromCamera(camera, vehicle.LastTargetPosition, layer)) {
             PutBackOnLane(vehicle);
           }
         }

@@ -1,5 +1,6 @@
 // Spawning: one vehicle at a random free spot of an ordinary road, and the fill that keeps
 // trying until the traffic holds as many vehicles as wanted or the network has no room left.
+#include <algorithm>
 #include <string>
 
 #include "engine/core/log.h"
@@ -102,16 +103,79 @@ void TrafficLaneManager::SpawnRandomTrafficVehicle(int ForceRoad, int ForceLane)
 }
 
 int TrafficLaneManager::FillTraffic(int WantedVehicles) {
+  const int before = TotalAIVehicles;
+  fillRefusedInARow_ = 0;
+  FillAttempts(WantedVehicles, WantedVehicles, false, {});
+  return TotalAIVehicles - before;
+}
+
+void TrafficLaneManager::FillAttempts(int WantedVehicles, int maxSpawns, bool timed,
+                                      std::chrono::steady_clock::time_point deadline) {
+  using Clock = std::chrono::steady_clock;
   // Each attempt may be refused (an intersection road, a taken spot, a lane starting near the
   // player), so a streak of refusals, not one, says the network has no room.
-  const int before = TotalAIVehicles;
-  int refusedInARow = 0;
-  while (TotalAIVehicles < WantedVehicles && refusedInARow < kFillAttemptsWithoutSpawn) {
+  const int limit = TotalAIVehicles + std::max(0, maxSpawns);
+  const Clock::time_point begin = timed ? Clock::now() : Clock::time_point();
+  Clock::time_point now = begin;
+  Clock::duration longestAttempt{};
+  int attempts = 0;
+  while (TotalAIVehicles < WantedVehicles && TotalAIVehicles < limit &&
+         fillRefusedInARow_ < kFillAttemptsWithoutSpawn) {
+    // After the first, no attempt starts that the longest of this frame would carry past the
+    // deadline. The first always runs: however slow one frame's attempts were (the thread
+    // preempted), the fill goes on.
+    if (timed && attempts > 0 && now + longestAttempt > deadline) break;
+    ++attempts;
     const int count = TotalAIVehicles;
     SpawnRandomTrafficVehicle(-1, -1);
-    refusedInARow = TotalAIVehicles > count ? 0 : refusedInARow + 1;
+    fillRefusedInARow_ = TotalAIVehicles > count ? 0 : fillRefusedInARow_ + 1;
+    if (timed) {
+      const Clock::time_point after = Clock::now();
+      longestAttempt = std::max(longestAttempt, after - now);
+      now = after;
+    }
   }
-  return TotalAIVehicles - before;
+  if (timed)
+    longestFillFrame_ = std::max(longestFillFrame_, std::chrono::duration<float>(now - begin).count());
+}
+
+void TrafficLaneManager::StartFillTraffic(int WantedVehicles) {
+  if (despawning_) return;  // the lanes are being cleared
+  if (filling_) {
+    fillWanted_ = WantedVehicles;
+    return;
+  }
+  fillWanted_ = WantedVehicles;
+  fillFrom_ = TotalAIVehicles;
+  fillRefusedInARow_ = 0;
+  longestFillFrame_ = 0;
+  filling_ = true;
+  fillRoutine_ = StartRoutine(DoFillTraffic());
+}
+
+engine::Routine TrafficLaneManager::DoFillTraffic() {
+  while (true) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<float>(FillSecondsPerFrame));
+    FillAttempts(fillWanted_, std::max(1, FillSpawnsPerFrame), true, deadline);
+    if (TotalAIVehicles >= fillWanted_ || fillRefusedInARow_ >= kFillAttemptsWithoutSpawn) break;
+    co_await engine::NextFrame();
+  }
+  filling_ = false;
+}
+
+void TrafficLaneManager::StopFill() {
+  if (!filling_) return;
+  StopRoutine(fillRoutine_);
+  filling_ = false;
+}
+
+float TrafficLaneManager::FillProgress() const {
+  if (!filling_) return 1.0f;
+  const int span = fillWanted_ - fillFrom_;
+  if (span <= 0) return 1.0f;
+  return std::clamp(float(TotalAIVehicles - fillFrom_) / float(span), 0.0f, 1.0f);
 }
 
 }  // namespace traffic

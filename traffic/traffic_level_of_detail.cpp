@@ -41,6 +41,14 @@ void Apply(engine::Rigidbody* body, AICarHandler* handler, const BodySetup& setu
   SetCarHandlerWheelCollidersActive(handler, setup.wheels);
 }
 
+// A far vehicle's object is inactive: its body and colliders are out of the physics world,
+// and nothing of it is drawn or updated, so thousands of far vehicles cost the frame nothing.
+// Its record and slot stay, and the transform keeps the pose it was given.
+void SetPresent(VehicleTrafficData& vehicle, bool present) {
+  engine::GameObject* obj = vehicle.VehicleObj.Get();
+  if (obj && obj->ActiveSelf() != present) obj->SetActive(present);
+}
+
 }  // namespace
 
 float TrafficLaneManager::UpdateAICalculationMode(AIVehicleLaneData& LaneData,
@@ -66,9 +74,13 @@ float TrafficLaneManager::UpdateAICalculationMode(AIVehicleLaneData& LaneData,
 
     engine::Rigidbody* body = v.VehicleBody.Get();
     AICarHandler* handler = v.CarHandler.Get();
+    // A far vehicle comes back into the world only once it stands on its lane: its body is
+    // built there, instead of being swept there from its parking place over the next step
+    // (at an enormous speed), and the ground ray does not meet its own collider.
     const auto placeOnLane = [&] {
       AlignToRoad(v, CurLane, LaneData, Position, 1.0f, true);
       if (body) body->GetTransform().SetPosition(v.LastTargetPosition);
+      SetPresent(v, true);
     };
     if (mode == 3) {
       Apply(body, handler, {false, true, false, false, false});
@@ -76,7 +88,9 @@ float TrafficLaneManager::UpdateAICalculationMode(AIVehicleLaneData& LaneData,
       // sight too: frozen where it turned far it would still be drawn.
       if (body && TrafficActionWhenFar != ActionWhenFar::DisableVehicleObject)
         body->GetTransform().SetPosition(DespawnCarPosition);
+      SetPresent(v, false);
     } else if (!onLane) {
+      SetPresent(v, true);
       // A free car is drawn between the physics steps at every distance it is simulated at.
       Apply(body, handler, {true, false, true, true, true});
     } else if (mode == 0) {

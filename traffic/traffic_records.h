@@ -145,7 +145,7 @@ struct VehicleTrafficData {
   engine::Ref<engine::Rigidbody> VehicleBody;
   std::vector<engine::ObjectRef> Wheels;  // spun by the alignment step in calculation mode 0
   engine::Ref<engine::AudioSource> HornAudio;
-  float Speed = 0;              // copy of the slot's speed factor
+  float Speed = 0;  // copy of the slot's speed factor (a far vehicle's: at its distance checks)
   float FleeWhenHitChance = 0;  // 0 .. 1, authored on templates, not used by the traffic
   float TimeSinceLastValidRaycast = 0;
   engine::Vec3 RaycastUpVector = engine::Vec3Zero();

@@ -84,6 +84,7 @@ json Traffic(State& state, const Args& args) {
           {"modes", json::array({manager->CalcMode0Count, manager->CalcMode1Count,
                                  manager->CalcMode2Count, manager->CalcMode3Count})},
           {"offLane", offLane},
+          {"fill", FloatJson(manager->FillProgress())},
           {"wrecks", wrecks},
           {"list", std::move(list)}};
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "tests/traffic/movement_fixture.h"
 
 namespace traffic::testing {
@@ -107,6 +108,114 @@ TEST_F(GroundAlignment, RaysCanBeSwitchedOffOrLimitedToLevelOfDetailChanges) {
   }
 }
 
+
+// Whether anything of the physics world stands where a vehicle's transform is.
+bool SomethingAt(engine::PhysicsWorld& physics, Vec3 at) {
+  physics.SyncTransforms();
+  return physics.Raycast(at + Vec3(0, 5, 0), engine::Vec3Down(), 10);
+}
+
+TEST_F(Movement, AFarVehicleHasNoBodyInThePhysicsWorldAndGetsItBackWhereItsLaneHasTakenIt) {
+  const struct {
+    const char* what;
+    ActionWhenFar action;
+  } cases[] = {
+      {"parked underground", ActionWhenFar::MoveInactiveUnderground},
+      {"left where it is", ActionWhenFar::DisableVehicleObject},
+      {"waiting for a spot near the player", ActionWhenFar::RelocateNearMonitored},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    manager->TrafficActionWhenFar = c.action;
+    const int id = Put(4, 0, 0.2f);  // (0, 0, 280), heading +z on a 300 m lane
+    const VehicleTrafficData& car = manager->GetCarData()[std::size_t(id)];
+    player->GetTransform().SetPosition({250, 0, 280});
+    scene.RunFrame(kStep);
+    ASSERT_EQ(Find(id).slot->CalculationMode, 3);
+    EXPECT_EQ(physics.BodyCount(), 0);
+    EXPECT_FALSE(SomethingAt(physics, car.VehicleObj->GetTransform().Position()));
+    ExpectRecordsConsistent();
+
+    // The player comes within 30 m of where the lane will have taken it by the next check
+    // (from 250 m away, too near for the relocation to take it elsewhere first).
+    const float progress = Find(id).slot->VehicleProgress;
+    player->GetTransform().SetPosition({10, 0, 220 + 300 * progress + 10});
+    float last = progress;
+    int frames = 0;
+    while (Find(id).slot->CalculationMode == 3 && frames < 60) {
+      scene.RunFrame(kStep);
+      ++frames;
+      EXPECT_GT(Find(id).slot->VehicleProgress, last) << "its slot drives on while far";
+      last = Find(id).slot->VehicleProgress;
+      ExpectRecordsConsistent();
+    }
+    const AIVehicleLaneData& slot = *Find(id).slot;
+    ASSERT_LT(slot.CalculationMode, 3);
+    EXPECT_EQ(physics.BodyCount(), 1);
+    EXPECT_TRUE(car.VehicleBody->IsKinematic());
+    EXPECT_NEAR(slot.VehicleSpeed, 1.0f, 1e-5f) << "it comes back at its lane speed";
+    // Where its slot is, on the lane, heading along it.
+    const Vec3 onLane = LaneOf(4, 0).Bezier->GetPosition(slot.VehicleProgress, true);
+    const Vec3 at = car.VehicleBody->GetTransform().Position();
+    EXPECT_LT(glm::distance(Vec3(at.x, 0, at.z), onLane), 0.5f);
+    EXPECT_GT(car.VehicleObj->GetTransform().Forward().z, 0.99f);
+    EXPECT_TRUE(SomethingAt(physics, at)) << "its collider is back where it stands";
+
+    // On from there at the lane's speed: no jump.
+    for (int frame = 0; frame < 5; ++frame) {
+      const Vec3 before = car.VehicleBody->GetTransform().Position();
+      scene.RunFrame(kStep);
+      const float moved = glm::distance(car.VehicleBody->GetTransform().Position(), before);
+      EXPECT_NEAR(moved, TrafficLaneManager::kFullSpeed * kStep, 0.05f) << "frame " << frame;
+      // Its body is built where it stands, not swept there from where it was while far (the
+      // step that builds it moves it no further).
+      const float speed = glm::length(car.VehicleBody->Velocity());
+      EXPECT_LE(speed, TrafficLaneManager::kFullSpeed + 0.5f) << "frame " << frame;
+      if (frame > 0) {
+        EXPECT_NEAR(speed, TrafficLaneManager::kFullSpeed, 0.5f) << "frame " << frame;
+      }
+      ExpectRecordsConsistent();
+    }
+
+    // Far again, it leaves the world again.
+    player->GetTransform().SetPosition(kFarAway);
+    for (int frame = 0; frame < 300 && Find(id).slot->CalculationMode != 3; ++frame)
+      scene.RunFrame(kStep);
+    EXPECT_EQ(Find(id).slot->CalculationMode, 3);
+    EXPECT_EQ(physics.BodyCount(), 0);
+    ExpectRecordsConsistent();
+  }
+}
+
+TEST_F(Movement, AFreeCarThatDrivesFarIsPutBackOnItsLaneWithoutABodyAndComesBackKinematic) {
+  const int id = Put(4, 0, 0.1f);
+  player->GetTransform().SetPosition({5, 0, 250});
+  scene.RunFrame(kStep);
+  ASSERT_LT(Find(id).slot->CalculationMode, 3);
+  VehicleTrafficData& car = manager->GetCarData()[std::size_t(id)];
+  manager->TrafficActionWhenHit = ActionWhenHit::StopBecomePhysical;
+  car.CarHandler->DetachVehicleFromRails();
+  ASSERT_FALSE(car.IsOnRoad);
+  scene.RunFrame(kStep);
+  EXPECT_FALSE(car.VehicleBody->IsKinematic());
+
+  player->GetTransform().SetPosition(kFarAway);
+  for (int frame = 0; frame < 400 && !car.IsOnRoad; ++frame) scene.RunFrame(kStep);
+  ASSERT_TRUE(car.IsOnRoad);
+  EXPECT_EQ(physics.BodyCount(), 0);
+  ExpectRecordsConsistent();
+
+  player->GetTransform().SetPosition(LaneOf(4, 0).Bezier->GetPosition(
+      Find(id).slot->VehicleProgress, true));
+  for (int frame = 0; frame < 60 && Find(id).slot->CalculationMode == 3; ++frame)
+    scene.RunFrame(kStep);
+  ASSERT_LT(Find(id).slot->CalculationMode, 3);
+  EXPECT_EQ(physics.BodyCount(), 1);
+  EXPECT_TRUE(car.VehicleBody->IsKinematic());
+  EXPECT_FALSE(car.VehicleBody->UseGravity());
+  ExpectRecordsConsistent();
+}
 
 }  // namespace
 }  // namespace traffic::testing

@@ -121,6 +121,75 @@ TEST_F(Spawn, TheFillStopsWhenTheNetworkHasNoRoomLeft) {
   EXPECT_EQ(manager->FillTraffic(10), 0);
 }
 
+TEST_F(Spawn, TheFillOverFramesAddsNoMoreThanItsShareAFrameAndFinishes) {
+  const struct {
+    const char* what;
+    int spawnsPerFrame;
+    float secondsPerFrame;
+    int wanted;
+    int mostAFrame;
+  } cases[] = {
+      // Only the count limits each frame; the first share is added in the frame that starts.
+      {"four a frame", 4, 1.0f, 30, 4},
+      // However slow its attempts, it makes one a frame and gets there.
+      {"no time to spare", 200, 0.0f, 6, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    manager->DespawnAllTraffic();
+    while (manager->IsDespawning()) scene.RunFrame(1.0f / 60.0f);
+    manager->SetActiveMap(0);
+    manager->ClearMonitoredTransforms();
+    Monitor({1000, 0, 1000});
+    manager->FillSpawnsPerFrame = c.spawnsPerFrame;
+    manager->FillSecondsPerFrame = c.secondsPerFrame;
+    manager->StartFillTraffic(c.wanted);
+    EXPECT_TRUE(manager->IsFilling());
+    EXPECT_GE(manager->TotalAIVehicles, 1);
+    EXPECT_LE(manager->TotalAIVehicles, c.mostAFrame);
+    float progress = manager->FillProgress();
+    EXPECT_NEAR(progress, float(manager->TotalAIVehicles) / float(c.wanted), 1e-5f);
+    int frames = 0;
+    while (manager->IsFilling() && frames < 500) {
+      const int before = manager->TotalAIVehicles;
+      scene.RunFrame(1.0f / 60.0f);
+      ++frames;
+      EXPECT_LE(manager->TotalAIVehicles - before, c.mostAFrame) << "frame " << frames;
+      EXPECT_GE(manager->FillProgress(), progress);
+      progress = manager->FillProgress();
+      ExpectRecordsConsistent();
+    }
+    EXPECT_FALSE(manager->IsFilling());
+    EXPECT_EQ(manager->TotalAIVehicles, c.wanted);
+    EXPECT_GE(frames, (c.wanted - c.mostAFrame) / c.mostAFrame);
+    EXPECT_EQ(manager->FillProgress(), 1.0f);
+  }
+}
+
+TEST_F(Spawn, AFillOverFramesEndsWhenTheNetworkIsFullAndADespawnStopsIt) {
+  manager->SetActiveMap(0);
+  Monitor({1000, 0, 1000});
+  manager->FillSpawnsPerFrame = 5;
+  manager->StartFillTraffic(1000);  // more than three roads hold
+  for (int frame = 0; frame < 200 && manager->IsFilling(); ++frame) scene.RunFrame(1.0f / 60.0f);
+  EXPECT_FALSE(manager->IsFilling()) << "a streak of refusals ends it";
+  EXPECT_LT(manager->TotalAIVehicles, 100);
+  EXPECT_EQ(manager->FillProgress(), 1.0f);
+  ExpectRecordsConsistent();
+
+  // A fill still running when the traffic is despawned adds nothing to the emptied lanes.
+  manager->DespawnAllTraffic();
+  while (manager->IsDespawning()) scene.RunFrame(1.0f / 60.0f);
+  manager->StartFillTraffic(20);
+  ASSERT_TRUE(manager->IsFilling());
+  manager->DespawnAllTraffic();
+  EXPECT_FALSE(manager->IsFilling());
+  while (manager->IsDespawning()) scene.RunFrame(1.0f / 60.0f);
+  for (int frame = 0; frame < 10; ++frame) scene.RunFrame(1.0f / 60.0f);
+  EXPECT_EQ(manager->TotalAIVehicles, 0);
+  ExpectRecordsConsistent();
+}
+
 // Three ordinary roads whose lanes are shorter than the distance between vehicles: one car
 // each and not one more.
 class TinyLanes : public TrafficScene {

@@ -1,0 +1,39 @@
+// The movement step of a far vehicle between its distance checks, on the slot alone. A city of
+// thousands is mostly far vehicles, driving on unseen; their records (and the scene objects
+// behind them) are not read, so a step costs a look along its own lane and a few sums. Whatever
+// this step does not cover (a distance check, a vehicle held up, the lane's end) is left to the
+// full movement step, which then finds the slot as it was.
+#include "traffic/traffic_lane_manager.h"
+
+namespace traffic {
+
+bool TrafficLaneManager::MoveFarSlot(const TrafficLaneData& lane, AIVehicleLaneData& slot,
+                                     float length, float DeltaTime) const {
+  // A far vehicle knocked off its lane (a shot from afar) drives on in its slot until its next
+  // distance check, which puts it back on its lane: far is too far to be a free car.
+  if (slot.CalculationMode != 3 || slot.TimeUntilNextDistanceCheck <= 0) return false;
+  if (slot.VehicleProgress >= 1 || length <= 0) return false;
+  const bool checkDue = slot.TimeUntilNextProgressCheck <= 0;
+  // What IsVehicleInProgress answers a far vehicle: its own lane, a stopping distance ahead.
+  const float p = slot.VehicleProgress;
+  const BlockageType b =
+      checkDue ? GetTrafficBlockState(lane, p, p + DistanceBetweenVehicles / length * 1.0f)
+               : BlockageType::None;
+  float speed = slot.VehicleSpeed;
+  // Held up, it stops at once. Nobody sees it: a lane change it had begun near the player
+  // counts as over, and it queues like the rest.
+  if (b != BlockageType::None) speed = 0;
+  else if (checkDue && speed < 1.0f) speed += DeltaTime;  // not clamped, as in the full step
+  const float progress = slot.VehicleProgress + speed / length * DeltaTime * kFullSpeed;
+  if (progress >= 1) return false;  // the lane's end: an exit to choose and to wait for
+
+  slot.VehicleSpeed = speed;
+  if (checkDue) slot.LastBlockageReason = b;
+  slot.VehicleProgress = progress;
+  slot.TimeUntilNextProgressCheck -= DeltaTime;
+  slot.TimeUntilNextDistanceCheck -= DeltaTime;
+  slot.TimeUntilHornCanBeUsedAgain -= DeltaTime;
+  return true;
+}
+
+}  // namespace traffic
