@@ -118,8 +118,9 @@ std::shared_ptr<const traffic::NavigationMesh> CityNavigationMesh(
   const city::DrivableSurfaces surfaces = city::MakeDrivableSurfaces(plan);
   traffic::NavMeshSettings settings;
   settings.cellSize = 1.0f;  // a lane is 3.5 m: coarse cells keep a whole city's build short
-  if (!mesh->Build(surfaces.vertices, surfaces.triangles, settings)) {
-    engine::log::Error("traffic: no navigation mesh (no drivable surface); cars knocked off "
+  std::string why;
+  if (!mesh->Build(surfaces.vertices, surfaces.triangles, settings, &why)) {
+    engine::log::Error("traffic: no navigation mesh (" + why + "); cars knocked off "
                        "their lanes drive straight back");
     return nullptr;
   }

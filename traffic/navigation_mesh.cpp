@@ -88,12 +88,20 @@ NavigationMesh::~NavigationMesh() = default;
 bool NavigationMesh::IsBuilt() const { return impl_->mesh != nullptr; }
 
 bool NavigationMesh::Build(std::span<const engine::Vec3> vertices, std::span<const int> triangles,
-                           const NavMeshSettings& s) {
+                           const NavMeshSettings& s, std::string* why) {
   impl_->Clear();
-  if (vertices.empty() || triangles.size() < 3) return false;
+  const auto fail = [why](const char* reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  constexpr const char* kNothingToDrive = "no drivable surface";
+  constexpr const char* kTooLarge = "the surfaces are too large for one mesh tile";
+  constexpr const char* kUnreadable = "the surfaces could not be rasterised";
+  if (vertices.empty() || triangles.size() < 3) return fail(kNothingToDrive);
   std::vector<int> tris(triangles.begin(), triangles.end() - triangles.size() % 3);
   for (int index : tris)
-    if (index < 0 || std::size_t(index) >= vertices.size()) return false;
+    if (index < 0 || std::size_t(index) >= vertices.size())
+      return fail("a triangle names a vertex it does not have");
   // Recast takes a triangle as walkable by its normal's upward part: face them all up.
   for (std::size_t t = 0; t < tris.size(); t += 3) {
     const engine::Vec3 a = vertices[std::size_t(tris[t])], b = vertices[std::size_t(tris[t + 1])],
@@ -130,7 +138,7 @@ bool NavigationMesh::Build(std::span<const engine::Vec3> vertices, std::span<con
   rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
   // A grid without cells in one direction (surfaces all in one upright plane) is nothing to
   // drive on, and Recast's rasteriser reads outside such a grid.
-  if (cfg.width < 1 || cfg.height < 1) return false;
+  if (cfg.width < 1 || cfg.height < 1) return fail(kNothingToDrive);
 
   rcContext ctx(false);
   struct Parts {
@@ -151,35 +159,36 @@ bool NavigationMesh::Build(std::span<const engine::Vec3> vertices, std::span<con
   p.solid = rcAllocHeightfield();
   if (!p.solid ||
       !rcCreateHeightfield(&ctx, *p.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
-    return false;
+    return fail(kUnreadable);
   rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), nverts, tris.data(), ntris,
                           areas.data());
   if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *p.solid,
                             cfg.walkableClimb))
-    return false;
+    return fail(kUnreadable);
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *p.solid);
   rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *p.solid);
   rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *p.solid);
   p.compact = rcAllocCompactHeightfield();
   if (!p.compact || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb,
                                                *p.solid, *p.compact))
-    return false;
-  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *p.compact)) return false;
+    return fail(kUnreadable);
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *p.compact)) return fail(kUnreadable);
   // Monotone regions need no distance field: quick on a city's long flat strips.
   if (!rcBuildRegionsMonotone(&ctx, *p.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea))
-    return false;
+    return fail(kUnreadable);
   p.contours = rcAllocContourSet();
   if (!p.contours || !rcBuildContours(&ctx, *p.compact, cfg.maxSimplificationError,
                                       cfg.maxEdgeLen, *p.contours))
-    return false;
-  if (p.contours->nconts == 0) return false;  // nothing walkable
+    return fail(kUnreadable);
+  if (p.contours->nconts == 0) return fail(kNothingToDrive);
   p.poly = rcAllocPolyMesh();
-  if (!p.poly || !rcBuildPolyMesh(&ctx, *p.contours, cfg.maxVertsPerPoly, *p.poly)) return false;
+  if (!p.poly || !rcBuildPolyMesh(&ctx, *p.contours, cfg.maxVertsPerPoly, *p.poly))
+    return fail(kTooLarge);
   p.detail = rcAllocPolyMeshDetail();
   if (!p.detail || !rcBuildPolyMeshDetail(&ctx, *p.poly, *p.compact, cfg.detailSampleDist,
                                           cfg.detailSampleMaxError, *p.detail))
-    return false;
-  if (p.poly->npolys == 0) return false;
+    return fail(kUnreadable);
+  if (p.poly->npolys == 0) return fail(kNothingToDrive);
   for (int i = 0; i < p.poly->npolys; ++i) p.poly->flags[i] = kDriveFlag;
 
   dtNavMeshCreateParams params{};
@@ -205,7 +214,7 @@ bool NavigationMesh::Build(std::span<const engine::Vec3> vertices, std::span<con
   params.buildBvTree = true;
   unsigned char* data = nullptr;
   int size = 0;
-  if (!dtCreateNavMeshData(&params, &data, &size)) return false;
+  if (!dtCreateNavMeshData(&params, &data, &size)) return fail(kTooLarge);
   std::vector<std::uint8_t> bytes(data, data + size);
   dtFree(data);
   impl_->searchExtent = std::max(2.0f, s.agentHeight);

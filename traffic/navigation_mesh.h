@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -52,9 +53,10 @@ class NavigationMesh {
   NavigationMesh& operator=(const NavigationMesh&) = delete;
 
   // Builds from triangles (three indices into vertices each, wound either way). False, with no
-  // mesh, when they hold no walkable surface or an index is out of range.
+  // mesh and the reason in why, when they hold no walkable surface, an index is out of range or
+  // the surfaces need more vertices than one tile holds.
   bool Build(std::span<const engine::Vec3> vertices, std::span<const int> triangles,
-             const NavMeshSettings& settings = {});
+             const NavMeshSettings& settings = {}, std::string* why = nullptr);
   // The built mesh as bytes for Load; empty when none is built.
   std::vector<std::uint8_t> Save() const;
   // False, with no mesh, for bytes that are not a whole mesh saved by this version.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace traffic {
@@ -105,9 +106,17 @@ TEST(NavigationMeshBuild, SurfacesWithNothingToDriveOnBuildNoMesh) {
   badIndex.triangles.back() = 99;
   Surfaces tiny;  // narrower than a car
   tiny.Rect(0, 0, 1, 1);
-  for (const Surfaces* s : {&wall, &badIndex, &tiny}) {
+  const struct {
+    const Surfaces* surfaces;
+    const char* why;
+  } cases[] = {{&wall, "no drivable surface"},
+               {&badIndex, "a triangle names a vertex it does not have"},
+               {&tiny, "no drivable surface"}};
+  for (const auto& c : cases) {
     NavigationMesh m;
-    EXPECT_FALSE(m.Build(s->vertices, s->triangles));
+    std::string why;
+    EXPECT_FALSE(m.Build(c.surfaces->vertices, c.surfaces->triangles, {}, &why));
+    EXPECT_EQ(why, c.why);
     EXPECT_FALSE(m.IsBuilt());
     EXPECT_TRUE(m.Save().empty());
   }
