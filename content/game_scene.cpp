@@ -24,6 +24,7 @@
 #include "content/scene_contracts.h"
 #include "content/sounds.h"
 #include "content/ui_builder.h"
+#include "content/vehicle_pictures.h"
 #include "content/world.h"
 #include "content/vehicle_templates.h"
 #include "engine/audio/audio.h"
@@ -129,13 +130,13 @@ void BuildGarage(UiBuilder& ui, GameObject& root, canvas_handler& h) {
                            pal::kCard, h, "Play", {engine::Value(double(i))});
     GameObject& card = play.Object();
     ui.Box(card, "Picture", Centered({0, 25}, {150, 110}), pal::kNeutral,
-           "vehicle_" + std::to_string(i));
+           VehicleSpriteName(i));
     ui.Label(card, "Name", kVehicleNames[i], 22, Centered({0, -60}, {160, 34}));
     GameObject& lock = ui.Box(card, "Lock " + std::to_string(i), Stretch(), pal::kShade, "lock")
                            .Object();
     ui.Label(lock, "Label", "LOCKED", 22, Centered({0, -92}, {160, 30}), pal::kAccent);
     h.Locks.push_back(O(lock));
-    h.PlayerPngs.push_back("vehicle_" + std::to_string(i));
+    h.PlayerPngs.push_back(VehicleSpriteName(i));
   }
 
   // The lock panel sits on top of the garage.
@@ -412,7 +413,7 @@ void BuildOverlays(UiBuilder& ui, GameObject& root, canvas_handler& h) {
            pal::kAccent);
   for (int k = 1; k < kVehicles; ++k) {
     GameObject& picture = ui.Box(unlock, "Unlocked " + std::to_string(k), Centered({0, 0}, {360, 220}),
-                                 pal::kNeutral, "vehicle_" + std::to_string(k)).Object();
+                                 pal::kNeutral, VehicleSpriteName(k)).Object();
     ui.Label(picture, "Name", kVehicleNames[k], 30, Centered({0, -140}, {360, 40}));
     picture.SetActive(false);
     h.PlayerUnlockSprites.push_back(O(picture));
