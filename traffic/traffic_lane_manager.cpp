@@ -171,13 +171,13 @@ void TrafficLaneManager::Update() {
   const float dt = GetTime().deltaTime;
   MapTrafficData& map = *ActiveMapTrafficData;
   RefreshOccupiedLanes();
-  walking_ = true;
   for (int r = 0; r < map.RoadCount; ++r) {
     TrafficRoadData& road = map.RoadData[std::size_t(r)];
+    walkMarks_ = occupiedLanes_.data() + laneStart_[std::size_t(r)];
     if (moveHere) UpdateAIMovement(road, dt);
     if (placeHere) PlaceRoad(road, false);
   }
-  walking_ = false;
+  walkMarks_ = nullptr;
 }
 
 void TrafficLaneManager::FixedUpdate() {
@@ -185,13 +185,13 @@ void TrafficLaneManager::FixedUpdate() {
   const float dt = GetTime().fixedDeltaTime;
   MapTrafficData& map = *ActiveMapTrafficData;
   RefreshOccupiedLanes();
-  walking_ = true;
   for (int r = 0; r < map.RoadCount; ++r) {
     TrafficRoadData& road = map.RoadData[std::size_t(r)];
+    walkMarks_ = occupiedLanes_.data() + laneStart_[std::size_t(r)];
     if (UpdateCalculationsOn == UpdateModes::PerPhysicsStep) UpdateAIMovement(road, dt);
     if (!PlaceRoad(road, true)) break;
   }
-  walking_ = false;
+  walkMarks_ = nullptr;
 }
 
 void TrafficLaneManager::NoteSlotAdded(const TrafficLaneData& lane) {
@@ -219,14 +219,6 @@ void TrafficLaneManager::RefreshOccupiedLanes() {
     for (int l = 0; l < road.LaneCount; ++l)
       occupiedLanes_.push_back(road.Lanes[std::size_t(l)].TotalActiveAIVehicles > 0);
   }
-}
-
-bool TrafficLaneManager::LaneInWalk(const TrafficRoadData& road, int l) {
-  if (!walking_) return true;
-  const std::size_t r = std::size_t(&road - ActiveMapTrafficData->RoadData.data());
-  std::uint8_t& mark = occupiedLanes_[std::size_t(laneStart_[r] + l)];
-  if (mark && road.Lanes[std::size_t(l)].TotalActiveAIVehicles < 1) mark = 0;
-  return mark != 0;
 }
 
 bool TrafficLaneManager::PlaceRoad(TrafficRoadData& road, bool inPhysicsStep) {

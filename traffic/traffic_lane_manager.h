@@ -233,7 +233,12 @@ class TrafficLaneManager final : public engine::Component {
   void NoteSlotAdded(const TrafficLaneData& lane);
   void RefreshOccupiedLanes();
   // Whether the walk under way is to visit lane `l` of `road` (every lane outside a walk).
-  bool LaneInWalk(const TrafficRoadData& road, int l);
+  bool LaneInWalk(const TrafficRoadData& road, int l) {
+    if (!walkMarks_) return true;
+    std::uint8_t& mark = walkMarks_[l];
+    if (mark && road.Lanes[std::size_t(l)].TotalActiveAIVehicles < 1) mark = 0;
+    return mark != 0;
+  }
   // The placement loop of one road; inPhysicsStep adds the physics driving of off-lane
   // vehicles. False when a vehicle without a body ends the physics step's pass.
   bool PlaceRoad(TrafficRoadData& road, bool inPhysicsStep);
@@ -310,12 +315,12 @@ class TrafficLaneManager final : public engine::Component {
   // Points into TrafficData, which keeps its shape once loaded.
   MapTrafficData* ActiveMapTrafficData = nullptr;
   // By lane of occupiedMap_ (road's first at laneStart_[road id]): 1 when it may hold a slot,
-  // 0 when it holds none. Read only while a walk of the passes is under way (walking_).
+  // 0 when it holds none. Read only while a walk of the passes is under way.
   std::vector<std::uint8_t> occupiedLanes_;
   std::vector<int> laneStart_;
   const MapTrafficData* occupiedMap_ = nullptr;
   int occupiedForCount_ = -1;  // TotalAIVehicles at the last look at every lane
-  bool walking_ = false;
+  std::uint8_t* walkMarks_ = nullptr;  // the marks of the road being walked; null outside a walk
   std::vector<engine::ObjectRef> TrafficMonitoredTransforms;
   int CachedTrafficMonitoredTransformCount = 0;
   int RaycastsThisFrame = 0;
