@@ -123,6 +123,7 @@ bool TrafficLaneManager::RelocateVehicle(const PendingRelocation& pending,
     --from.TotalActiveAIVehicles;
     lane.ActiveAIVehicles.push_back(moved);
     ++lane.TotalActiveAIVehicles;
+    NoteSlotAdded(lane);
     AIVehicleLaneData& slot = lane.ActiveAIVehicles.back();
     vehicle.LastTargetPosition = spot;
     slot.TimeUntilNextDistanceCheck = UpdateAICalculationMode(slot, lane, spot);

@@ -170,21 +170,54 @@ void TrafficLaneManager::Update() {
   if (!moveHere && !placeHere) return;
   const float dt = GetTime().deltaTime;
   MapTrafficData& map = *ActiveMapTrafficData;
+  RefreshOccupiedLanes();
   for (int r = 0; r < map.RoadCount; ++r) {
     TrafficRoadData& road = map.RoadData[std::size_t(r)];
+    walkMarks_ = occupiedLanes_.data() + laneStart_[std::size_t(r)];
     if (moveHere) UpdateAIMovement(road, dt);
     if (placeHere) PlaceRoad(road, false);
   }
+  walkMarks_ = nullptr;
 }
 
 void TrafficLaneManager::FixedUpdate() {
   if (!PassesMayRun()) return;
   const float dt = GetTime().fixedDeltaTime;
   MapTrafficData& map = *ActiveMapTrafficData;
+  RefreshOccupiedLanes();
   for (int r = 0; r < map.RoadCount; ++r) {
     TrafficRoadData& road = map.RoadData[std::size_t(r)];
+    walkMarks_ = occupiedLanes_.data() + laneStart_[std::size_t(r)];
     if (UpdateCalculationsOn == UpdateModes::PerPhysicsStep) UpdateAIMovement(road, dt);
-    if (!PlaceRoad(road, true)) return;
+    if (!PlaceRoad(road, true)) break;
+  }
+  walkMarks_ = nullptr;
+}
+
+void TrafficLaneManager::NoteSlotAdded(const TrafficLaneData& lane) {
+  if (occupiedMap_ != ActiveMapTrafficData || lane.RoadID < 0 ||
+      std::size_t(lane.RoadID) >= laneStart_.size())
+    return;
+  const TrafficRoadData& road = ActiveMapTrafficData->RoadData[std::size_t(lane.RoadID)];
+  const std::ptrdiff_t l = &lane - road.Lanes.data();
+  if (l >= 0 && l < road.LaneCount)
+    occupiedLanes_[std::size_t(laneStart_[std::size_t(lane.RoadID)] + l)] = 1;
+}
+
+void TrafficLaneManager::RefreshOccupiedLanes() {
+  const MapTrafficData& map = *ActiveMapTrafficData;
+  if (occupiedMap_ == &map && occupiedForCount_ == TotalAIVehicles &&
+      laneStart_.size() == std::size_t(std::max(0, map.RoadCount)))
+    return;
+  occupiedMap_ = &map;
+  occupiedForCount_ = TotalAIVehicles;
+  laneStart_.clear();
+  occupiedLanes_.clear();
+  for (int r = 0; r < map.RoadCount; ++r) {
+    const TrafficRoadData& road = map.RoadData[std::size_t(r)];
+    laneStart_.push_back(int(occupiedLanes_.size()));
+    for (int l = 0; l < road.LaneCount; ++l)
+      occupiedLanes_.push_back(road.Lanes[std::size_t(l)].TotalActiveAIVehicles > 0);
   }
 }
 
@@ -193,6 +226,7 @@ bool TrafficLaneManager::PlaceRoad(TrafficRoadData& road, bool inPhysicsStep) {
   // With ShortRoadOptimization the walk of a road stops at its first far vehicle.
   bool keep = true;
   for (int l = 0; l < road.LaneCount && keep; ++l) {
+    if (!LaneInWalk(road, l)) continue;
     TrafficLaneData& lane = road.Lanes[std::size_t(l)];
     for (int s = 0; s < lane.TotalActiveAIVehicles && keep; ++s) {
       const AIVehicleLaneData& slot = lane.ActiveAIVehicles[std::size_t(s)];

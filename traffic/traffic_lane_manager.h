@@ -226,6 +226,19 @@ class TrafficLaneManager final : public engine::Component {
  private:
   // Both passes run only with vehicles, a monitored transform and an active map.
   bool PassesMayRun() const;
+  // The passes walk only the lanes marked as holding a slot. Every add of a slot by the
+  // manager marks its lane (NoteSlotAdded); a walk drops the marks of lanes it finds empty.
+  // All lanes are looked at again when the vehicle count or the map changed since the last
+  // look, which is when code outside the manager puts slots in lanes (a fixture, a tool).
+  void NoteSlotAdded(const TrafficLaneData& lane);
+  void RefreshOccupiedLanes();
+  // Whether the walk under way is to visit lane `l` of `road` (every lane outside a walk).
+  bool LaneInWalk(const TrafficRoadData& road, int l) {
+    if (!walkMarks_) return true;
+    std::uint8_t& mark = walkMarks_[l];
+    if (mark && road.Lanes[std::size_t(l)].TotalActiveAIVehicles < 1) mark = 0;
+    return mark != 0;
+  }
   // The placement loop of one road; inPhysicsStep adds the physics driving of off-lane
   // vehicles. False when a vehicle without a body ends the physics step's pass.
   bool PlaceRoad(TrafficRoadData& road, bool inPhysicsStep);
@@ -301,6 +314,13 @@ class TrafficLaneManager final : public engine::Component {
   int CachedActiveMap = -1;  // -1: none
   // Points into TrafficData, which keeps its shape once loaded.
   MapTrafficData* ActiveMapTrafficData = nullptr;
+  // By lane of occupiedMap_ (road's first at laneStart_[road id]): 1 when it may hold a slot,
+  // 0 when it holds none. Read only while a walk of the passes is under way.
+  std::vector<std::uint8_t> occupiedLanes_;
+  std::vector<int> laneStart_;
+  const MapTrafficData* occupiedMap_ = nullptr;
+  int occupiedForCount_ = -1;  // TotalAIVehicles at the last look at every lane
+  std::uint8_t* walkMarks_ = nullptr;  // the marks of the road being walked; null outside a walk
   std::vector<engine::ObjectRef> TrafficMonitoredTransforms;
   int CachedTrafficMonitoredTransformCount = 0;
   int RaycastsThisFrame = 0;

@@ -56,6 +56,7 @@ void PutBackOnLane(VehicleTrafficData& vehicle) {
 void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaTime) {
   engine::Random& random = Rng();
   for (int l = 0; l < CurRoad.LaneCount; ++l) {
+    if (!LaneInWalk(CurRoad, l)) continue;
     TrafficLaneData& lane = CurRoad.Lanes[std::size_t(l)];
     if (lane.TotalActiveAIVehicles < 1 || !lane.Bezier) continue;
     LaneBezierHandler& curve = *lane.Bezier;
@@ -185,6 +186,7 @@ void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaT
             next.ActiveAIVehicles.emplace_back(slot.VehicleID, 0.0f, slot.VehicleSpeed,
                                                slot.CalculationMode);
             ++next.TotalActiveAIVehicles;
+            NoteSlotAdded(next);
             lane.ActiveAIVehicles.erase(lane.ActiveAIVehicles.begin() + s);
             --lane.TotalActiveAIVehicles;
             // The old slot's timers would be lowered here; it is gone and the new slot keeps
@@ -227,6 +229,7 @@ bool TrafficLaneManager::ChangeLaneForSiren(TrafficRoadData& road, int laneId, i
   vehicle.LastTargetPosition -= vehicle.LaneChangePositionOffset;
   to.ActiveAIVehicles.emplace_back(slot.VehicleID, p, slot.VehicleSpeed, slot.CalculationMode);
   ++to.TotalActiveAIVehicles;
+  NoteSlotAdded(to);
   from.ActiveAIVehicles.erase(from.ActiveAIVehicles.begin() + slotIndex);
   --from.TotalActiveAIVehicles;
   return true;

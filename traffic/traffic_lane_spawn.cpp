@@ -80,6 +80,7 @@ void TrafficLaneManager::SpawnRandomTrafficVehicle(int ForceRoad, int ForceLane)
   const int id = int(CarObjects.size());
   lane.ActiveAIVehicles.emplace_back(id, p, 1.0f, 4);
   ++lane.TotalActiveAIVehicles;
+  NoteSlotAdded(lane);
   ++TotalAIVehicles;
 
   VehicleTrafficData& record = CarObjects.emplace_back();

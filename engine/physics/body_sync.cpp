@@ -66,10 +66,7 @@ void WorldCore::Unregister(Rigidbody& body) {
   if (!state) return;
   auto release = [&](std::vector<ColliderState*>& list) {
     for (ColliderState* c : list) {
-      if (c->object) {
-        world.removeCollisionObject(c->object.get());
-        c->object.reset();
-      }
+      if (c->object) DropStandalone(*c);
       c->owner = nullptr;
       c->childIndex = -1;
       if (c->collider) ColliderChanged(*c->collider);
@@ -270,29 +267,29 @@ void WorldCore::SyncPoses() {
     if (body->rb && body->rb->isInWorld()) SyncBodyPose(*body);
 
   bool scaled = false;
-  for (auto& state : colliders) {
-    if (!state->collider || !state->object) continue;
-    const Transform& t = state->collider->GetTransform();
-    const int layer = state->collider->Object().Layer();
-    if (layer != state->layer) {
-      state->layer = layer;
-      RefreshActorLayers(state->actor, 1u << layer);
-      ReaddStandalone(*state);
+  for (Watch& watch : watched) {
+    ColliderState& state = *watch.state;
+    const int layer = watch.object->Layer();
+    if (layer != watch.layer) {
+      watch.layer = state.layer = layer;
+      RefreshActorLayers(state.actor, 1u << layer);
+      ReaddStandalone(state);
     }
-    const std::uint64_t stamp = t.PoseStamp();
-    if (stamp == state->lastStamp) continue;
-    state->lastStamp = stamp;
+    const std::uint64_t stamp = watch.transform->PoseStamp();
+    if (stamp == watch.lastStamp) continue;
+    watch.lastStamp = stamp;
+    const Transform& t = *watch.transform;
     const Mat4 matrix = t.LocalToWorldMatrix();
-    if (matrix == state->lastMatrix) continue;
-    state->lastMatrix = matrix;
-    if (ScaleChanged(t.LossyScale(), state->shape->scale)) {
-      ColliderChanged(*state->collider);
+    if (matrix == state.lastMatrix) continue;
+    state.lastMatrix = matrix;
+    if (ScaleChanged(t.LossyScale(), state.shape->scale)) {
+      ColliderChanged(*state.collider);
       scaled = true;
       continue;
     }
-    PlaceStandalone(*state);
-    world.updateSingleAabb(state->object.get());
-    if (!state->owner) WakeTouching(state->object.get());
+    PlaceStandalone(state);
+    world.updateSingleAabb(state.object.get());
+    if (!state.owner) WakeTouching(state.object.get());
   }
   if (scaled) SyncStructure();
 }

@@ -256,8 +256,7 @@ void WorldCore::Detach(ColliderState& state) {
   if (state.object) {
     // Bodies resting on it would sleep on in the air.
     if (!state.actor.trigger) WakeTouching(state.object.get());
-    world.removeCollisionObject(state.object.get());
-    state.object.reset();
+    DropStandalone(state);
   }
   if (BodyState* owner = state.owner) {
     if (std::erase(owner->solids, &state) > 0) owner->dirty = true;
@@ -295,7 +294,7 @@ void WorldCore::CreateStandalone(ColliderState& state) {
   state.object = std::move(object);
   PlaceStandalone(state);
   state.lastMatrix = collider.GetTransform().LocalToWorldMatrix();
-  state.lastStamp = collider.GetTransform().PoseStamp();
+  WatchStandalone(state);
   // Static objects sleep so that Bullet skips them until something awake comes near; one that
   // follows a body stays awake to meet static things too.
   state.object->forceActivationState(state.owner ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
@@ -306,6 +305,24 @@ void WorldCore::CreateStandalone(ColliderState& state) {
 void WorldCore::PlaceStandalone(ColliderState& state) {
   const Transform& t = state.collider->GetTransform();
   state.object->setWorldTransform(ToBt(t.TransformPoint(CenterOf(*state.collider)), t.Rotation()));
+}
+
+void WorldCore::WatchStandalone(ColliderState& state) {
+  const Collider& collider = *state.collider;
+  state.watchIndex = int(watched.size());
+  watched.push_back({&state, &collider.Object(), &collider.GetTransform(),
+                     collider.GetTransform().PoseStamp(), state.layer});
+}
+
+void WorldCore::DropStandalone(ColliderState& state) {
+  world.removeCollisionObject(state.object.get());
+  state.object.reset();
+  // Swapped with the last entry: the order of the look does not matter.
+  const std::size_t i = std::size_t(state.watchIndex);
+  watched[i] = watched.back();
+  watched[i].state->watchIndex = int(i);
+  watched.pop_back();
+  state.watchIndex = -1;
 }
 
 void WorldCore::ReaddStandalone(ColliderState& state) {

@@ -32,6 +32,7 @@ class Component;
 class GameObject;
 class PhysicsWorld;
 class Rigidbody;
+class Transform;
 class WheelCollider;
 struct RaycastHit;
 }  // namespace engine
@@ -87,7 +88,17 @@ struct ColliderState {
   std::unique_ptr<btCollisionObject> object;  // static collider or trigger
   Actor actor;
   Mat4 lastMatrix = Mat4(0.0f);  // object's transform when last synced (standalone)
-  std::uint64_t lastStamp = 0;   // its PoseStamp then: equal means nothing to look at
+  int watchIndex = -1;           // in WorldCore::watched while it has an object
+};
+
+// A standalone object's entry in the list each step looks through for moved transforms: what
+// the look reads, packed together, so that a city of still colliders costs a walk of one array.
+struct Watch {
+  ColliderState* state;
+  const GameObject* object;
+  const Transform* transform;
+  std::uint64_t lastStamp;  // the transform's PoseStamp when last synced: equal means unmoved
+  int layer;                // the object's layer then
 };
 
 struct BodyState {
@@ -198,6 +209,9 @@ struct WorldCore {
   void ShowDrawnPoses(float fraction);
   void ShowSimulatedPose(BodyState& body);
   void ReaddStandalone(ColliderState& state);
+  // Entering and leaving `watched`, with the object made or dropped.
+  void WatchStandalone(ColliderState& state);
+  void DropStandalone(ColliderState& state);
   void ReaddBody(BodyState& body);
   void RefreshActorLayers(Actor& actor, std::uint32_t layers);
   void WakeTouching(const btCollisionObject* object);
@@ -255,6 +269,7 @@ struct WorldCore {
   std::vector<std::unique_ptr<BodyState>> bodies;
   std::vector<std::unique_ptr<ColliderState>> colliders;
   std::vector<ColliderState*> dirtyColliders;
+  std::vector<Watch> watched;  // every standalone object, in no particular order
   std::vector<std::unique_ptr<ShapeBundle>> retiredShapes;  // freed once compounds are rebuilt
   bool structureDirty = false;
   bool anyDead = false;

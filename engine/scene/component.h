@@ -105,6 +105,7 @@ class Component {
   GameObject* object_ = nullptr;
   LifeToken life_ = MakeLifeToken();
   std::uint8_t phases_ = 0;  // which of Update / FixedUpdate / LateUpdate it overrides
+  std::uint32_t phaseSlots_[3] = {};  // its index in the scene's list of each of those
   bool enabled_ = true;
   bool awoken_ = false;
   bool enableNotified_ = false;  // OnEnable has been called without a matching OnDisable

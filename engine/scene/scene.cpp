@@ -109,9 +109,11 @@ void Scene::EndLoad() {
 }
 
 void Scene::OnComponentAttached(Component& c) {
-  if (c.phases_ & detail::kPhaseUpdate) updaters_.push_back(&c);
-  if (c.phases_ & detail::kPhaseFixedUpdate) fixedUpdaters_.push_back(&c);
-  if (c.phases_ & detail::kPhaseLateUpdate) lateUpdaters_.push_back(&c);
+  for (int k = 0; k < kPhaseLists; ++k) {
+    if (!(c.phases_ >> k & 1)) continue;
+    c.phaseSlots_[k] = std::uint32_t(phaseLists_[k].size());
+    phaseLists_[k].push_back({&c, false});
+  }
   if (loadDepth_ > 0) {
     awakeQueue_.emplace_back(&c);
     return;
@@ -132,6 +134,7 @@ void Scene::EnableComponent(Component& c) {
   if (!c.awoken_ || !c.enabled_ || c.enableNotified_ || c.destroying_) return;
   if (!c.object_->ActiveInHierarchy()) return;
   c.enableNotified_ = true;
+  SetPhaseLive(c, true);
   c.OnEnable();
   QueueStart(c);
 }
@@ -139,8 +142,21 @@ void Scene::EnableComponent(Component& c) {
 void Scene::DisableComponent(Component& c) {
   if (!c.enableNotified_) return;
   c.enableNotified_ = false;
+  SetPhaseLive(c, false);
   c.OnDisable();
   if (!c.object_->ActiveInHierarchy()) StopRoutinesOf(c);
+}
+
+Scene::PhaseEntry* Scene::EntryOf(Component& c, int k) {
+  if (!(c.phases_ >> k & 1)) return nullptr;
+  std::vector<PhaseEntry>& list = phaseLists_[k];
+  const std::uint32_t slot = c.phaseSlots_[k];
+  return slot < list.size() && list[slot].component == &c ? &list[slot] : nullptr;
+}
+
+void Scene::SetPhaseLive(Component& c, bool live) {
+  for (int k = 0; k < kPhaseLists; ++k)
+    if (PhaseEntry* entry = EntryOf(c, k)) entry->live = live;
 }
 
 void Scene::QueueStart(Component& c) {
@@ -312,11 +328,13 @@ void Scene::RunRoutines(bool endOfFrame) {
 
 // ---------------------------------------------------------------- frame
 
-void Scene::RunPhase(std::vector<Component*>& list, void (Component::*reaction)()) {
+void Scene::RunPhase(int k, void (Component::*reaction)()) {
   ++passDepth_;
+  std::vector<PhaseEntry>& list = phaseLists_[k];
   const std::size_t count = list.size();  // added during the pass: next frame
   for (std::size_t i = 0; i < count; ++i) {
-    Component* c = list[i];
+    if (!list[i].live) continue;
+    Component* c = list[i].component;
     if (!c || !c->started_ || !c->enabled_ || c->destroying_ || !c->object_->ActiveInHierarchy())
       continue;
     (c->*reaction)();
@@ -351,7 +369,7 @@ void Scene::RunFrame(float frameSeconds) {
     const float frameDelta = time_.deltaTime;
     time_.deltaTime = time_.fixedDeltaTime;
     time_.fixedTime += time_.fixedDeltaTime;
-    RunPhase(fixedUpdaters_, &Component::FixedUpdate);
+    RunPhase(kFixedUpdateList, &Component::FixedUpdate);
     if (physicsStep_) physicsStep_(time_.fixedDeltaTime);
     time_.deltaTime = frameDelta;
     time_.inFixedStep = false;
@@ -362,11 +380,11 @@ void Scene::RunFrame(float frameSeconds) {
                     ? std::clamp(float(fixedAccumulator_ / time_.fixedDeltaTime), 0.0f, 1.0f)
                     : 1.0f);
 
-  RunPhase(updaters_, &Component::Update);
+  RunPhase(kUpdateList, &Component::Update);
   RunDueInvokes();
   RunRoutines(false);
   RunPendingStarts();
-  RunPhase(lateUpdaters_, &Component::LateUpdate);
+  RunPhase(kLateUpdateList, &Component::LateUpdate);
   if (draw_) draw_();
   RunRoutines(true);
   FlushDestroys();
@@ -426,14 +444,12 @@ void Scene::ForgetComponent(Component& c) {
   c.destroying_ = true;
   StopRoutinesOf(c);
   CancelInvokes(c, nullptr);
-  auto forget = [&](std::vector<Component*>& list) {
-    for (auto& p : list)
-      if (p == &c) p = nullptr;
-  };
-  forget(updaters_);
-  forget(fixedUpdaters_);
-  forget(lateUpdaters_);
-  phasesDirty_ = true;
+  for (int k = 0; k < kPhaseLists; ++k) {
+    if (PhaseEntry* entry = EntryOf(c, k)) {
+      *entry = {nullptr, false};
+      phasesDirty_ = true;
+    }
+  }
 }
 
 void Scene::DestroyNow(GameObject& object) {
@@ -471,9 +487,16 @@ void Scene::DestroyComponentNow(Component& c) {
 
 void Scene::CompactPhases() {
   if (!phasesDirty_ || passDepth_ > 0) return;
-  std::erase(updaters_, nullptr);
-  std::erase(fixedUpdaters_, nullptr);
-  std::erase(lateUpdaters_, nullptr);
+  for (int k = 0; k < kPhaseLists; ++k) {
+    std::vector<PhaseEntry>& list = phaseLists_[k];
+    std::size_t kept = 0;
+    for (const PhaseEntry& entry : list) {
+      if (!entry.component) continue;
+      entry.component->phaseSlots_[k] = std::uint32_t(kept);
+      list[kept++] = entry;
+    }
+    list.resize(kept);
+  }
   phasesDirty_ = false;
 }
 

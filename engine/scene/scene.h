@@ -138,7 +138,21 @@ class Scene {
   void Resume(RoutineEntry& entry);
   void RunRoutines(bool endOfFrame);
 
-  void RunPhase(std::vector<Component*>& list, void (Component::*reaction)());
+  // A component in the list of a frame step it overrides. `live` follows its OnEnable
+  // standing (set as OnEnable runs, cleared as OnDisable runs), so that a pass skips the
+  // disabled and the hidden without reading them; a forgotten one leaves a null entry until
+  // the lists are compacted, which keeps the order of the rest.
+  struct PhaseEntry {
+    Component* component;
+    bool live;
+  };
+  // The lists by the phase's bit (detail::Phase): Update, FixedUpdate, LateUpdate.
+  static constexpr int kPhaseLists = 3;
+  static constexpr int kUpdateList = 0, kFixedUpdateList = 1, kLateUpdateList = 2;
+  // The component's entry in list k; null when it is not there (or no longer).
+  PhaseEntry* EntryOf(Component& c, int k);
+  void SetPhaseLive(Component& c, bool live);
+  void RunPhase(int list, void (Component::*reaction)());
   void FlushDestroys();
   void DestroyNow(GameObject& object);
   void DestroyComponentNow(Component& c);
@@ -155,7 +169,7 @@ class Scene {
   bool inFrame_ = false;
 
   std::vector<std::unique_ptr<GameObject>> roots_;
-  std::vector<Component*> updaters_, fixedUpdaters_, lateUpdaters_;
+  std::vector<PhaseEntry> phaseLists_[kPhaseLists];
   bool phasesDirty_ = false;
   std::vector<Ref<Component>> awakeQueue_;
   std::vector<Ref<Component>> startQueue_;

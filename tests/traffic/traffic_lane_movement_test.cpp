@@ -44,6 +44,24 @@ TEST_F(Movement, ALoneVehicleAdvancesByItsSpeedAndSpeedsUpToFull) {
   }
 }
 
+TEST_F(Movement, TheFramePassesMoveSlotsOnEveryRoadWhereverTheyWerePut) {
+  // The passes walk the roads known to hold slots; slots put straight into a lane, onto roads
+  // the passes had found empty, and slots passed on to a road further down in the same walk
+  // must move all the same.
+  const int a = Put(7, 0, 0.2f);
+  scene.RunFrame(kStep);
+  const int b = Put(8, 0, 0.2f);      // road 8 was empty in the last walk
+  const int c = Put(0, 0, 0.9999f);  // passes on to road 1 during the walk
+  const float before[] = {Find(a).slot->VehicleProgress, 0.2f};
+  scene.RunFrame(kStep);
+  EXPECT_GT(Find(a).slot->VehicleProgress, before[0]);
+  EXPECT_GT(Find(b).slot->VehicleProgress, before[1]);
+  const Place passed = Find(c);
+  EXPECT_EQ(passed.road, 1);
+  EXPECT_GT(passed.slot->VehicleProgress, 0.0f) << "moved on in the walk that passed it on";
+  ExpectRecordsConsistent();
+}
+
 TEST_F(Movement, AFollowerStopsAStoppingDistanceBehindTheVehicleAhead) {
   // The leader waits at the dead end of road 4; sometimes it is knocked off its lane.
   const struct {

@@ -164,6 +164,34 @@ TEST_F(QueriesTest, ObjectScaleAndTransformMovesReachStaticColliders) {
   EXPECT_NEAR(hit.point.y, 2.5f, 1e-3f);
 }
 
+TEST_F(QueriesTest, StaticCollidersFollowMovesAfterOthersLeaveTheWorld) {
+  // A row of posts under one parent; the first ones leave, and the rest must still follow
+  // their own moves, their parent's and a change of layer.
+  GameObject& row = scene.CreateObject("Row");
+  std::vector<GameObject*> posts;
+  for (int i = 0; i < 4; ++i)
+    posts.push_back(&Box("Post" + std::to_string(i), Vec3(100 + 5 * i, 1, 0), Vec3One(), &row));
+  world.SyncTransforms();
+  scene.DestroyImmediate(*posts[0]);
+  posts[1]->GetComponent<BoxCollider>()->SetEnabled(false);
+  world.SyncTransforms();
+
+  RaycastHit hit;
+  EXPECT_FALSE(world.Raycast(Vec3(100, 10, 0), Vec3Down(), 9.4f, &hit));
+  EXPECT_FALSE(world.Raycast(Vec3(105, 10, 0), Vec3Down(), 9.4f, &hit));
+  posts[3]->GetTransform().SetPosition(Vec3(100, 1, 0));
+  world.SyncTransforms();
+  ASSERT_TRUE(world.Raycast(Vec3(100, 10, 0), Vec3Down(), 9.4f, &hit));
+  EXPECT_EQ(NameOf(hit), "Post3");
+
+  row.GetTransform().SetPosition(Vec3(0, 0, 20));
+  posts[2]->SetLayer(kCrateLayer);
+  world.SyncTransforms();
+  ASSERT_TRUE(world.Raycast(Vec3(110, 10, 20), Vec3Down(), 9.4f, &hit, LayerMask::Of(kCrateLayer)));
+  EXPECT_EQ(NameOf(hit), "Post2");
+  EXPECT_FALSE(world.Raycast(Vec3(110, 10, 0), Vec3Down(), 9.4f, &hit));
+}
+
 TEST_F(QueriesTest, SphereAndCapsuleShapesHaveTheirSizes) {
   GameObject& ball = scene.CreateObject("Ball");
   ball.GetTransform().SetPosition(Vec3(60, 3, 0));

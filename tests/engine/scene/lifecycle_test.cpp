@@ -1,6 +1,8 @@
 // How the scene calls a component's reactions: creation before first start for a whole scene,
 // first start of a copy before its first frame, disable and destroy in order.
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "test_scene.h"
 
@@ -121,6 +123,64 @@ TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrameAndRunsDisableThenDestr
   EXPECT_EQ(j, (Journal{"car.Update", "wheel.Update", "car.LateUpdate", "wheel.LateUpdate",
                         "car.OnDisable", "car.OnDestroy", "wheel.OnDisable", "wheel.OnDestroy"}))
       << ::testing::PrintToString(j);
+}
+
+// Runs whatever the test gives it in its Update, before recording it.
+class Meddler : public Recorder {
+ public:
+  using Recorder::Recorder;
+  void Update() override {
+    if (act) act();
+    Recorder::Update();
+  }
+  std::function<void()> act;
+};
+
+TEST_F(LifecycleTest, FrameStepsKeepTheirOrderWhileOthersAreDestroyedHiddenAndShownAgain) {
+  // M, third in the list, meddles with the others in the middle of a pass.
+  std::vector<GameObject*> objects;
+  std::vector<Recorder*> recorders;
+  Meddler* meddler = nullptr;
+  for (const char* name : {"A", "B", "M", "C", "D", "E", "F"}) {
+    objects.push_back(&scene.CreateObject(name));
+    if (*name == 'M') {
+      meddler = &objects.back()->AddComponent<Meddler>(&j, name);
+      recorders.push_back(meddler);
+    } else {
+      recorders.push_back(&objects.back()->AddComponent<Recorder>(&j, name));
+    }
+  }
+  auto updates = [&] {
+    j.clear();
+    scene.RunFrame(1.0f / 60);
+    return Only(j, "Update");
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(updates(), (V{"A.Update", "B.Update", "M.Update", "C.Update", "D.Update",
+                          "E.Update", "F.Update"}));
+
+  // After their turn: A destroyed at once, B hidden; before theirs: C destroyed at once, D
+  // disabled, E hidden.
+  bool meddle = true;
+  meddler->act = [&] {
+    if (!std::exchange(meddle, false)) return;
+    scene.DestroyImmediate(*objects[0]);
+    objects[1]->SetActive(false);
+    scene.DestroyImmediate(*objects[3]);
+    recorders[4]->SetEnabled(false);
+    objects[5]->SetActive(false);
+  };
+  EXPECT_EQ(updates(), (V{"A.Update", "B.Update", "M.Update", "F.Update"}));
+  EXPECT_EQ(updates(), (V{"M.Update", "F.Update"}));
+
+  // Shown and enabled again they come back in their old places, not after the rest.
+  objects[5]->SetActive(true);
+  recorders[4]->SetEnabled(true);
+  objects[1]->SetActive(true);
+  EXPECT_EQ(updates(), (V{"B.Update", "M.Update", "D.Update", "E.Update", "F.Update"}));
+  scene.Destroy(*objects[4]);
+  EXPECT_EQ(updates(), (V{"B.Update", "M.Update", "D.Update", "E.Update", "F.Update"}));
+  EXPECT_EQ(updates(), (V{"B.Update", "M.Update", "E.Update", "F.Update"}));
 }
 
 TEST_F(LifecycleTest, WeakReferencesReadAsMissingOnceTheTargetIsGone) {
