@@ -161,6 +161,9 @@ void canvas_handler::RespawnTraffic() {
   }
   if (auto* traffic = GetScene().Get<traffic::TrafficLaneManager>()) {
     traffic->SetActiveMap(0);
+    // The anchor is watched once however many rides and Continues fill the traffic: every
+    // entry of the list costs each near car its look-ahead again.
+    traffic->RemoveMonitoredTransform(TransformForTraffic);
     traffic->AddMonitoredTransform(TransformForTraffic);
     // Spawn attempts until the city holds 100 vehicles; a long run of attempts that add none
     // (a full network, no free lane) ends the loop, so the frame always ends.

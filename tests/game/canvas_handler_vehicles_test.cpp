@@ -3,6 +3,7 @@
 #include "engine/core/math.h"
 #include "engine/physics/collider.h"
 #include "ride_fixture.h"
+#include "traffic/traffic_lane_manager.h"
 
 namespace game::testing {
 namespace {
@@ -201,6 +202,20 @@ TEST_F(VehiclesTest, TheTrafficAnchorRidesOnTheVehicleWhileTrafficIsOut) {
   h->Home();
   EXPECT_FALSE(h->DestroyTraffic);
   EXPECT_EQ(h->TransformForTraffic->Parent(), nullptr);
+}
+
+TEST_F(VehiclesTest, TheTrafficWatchesItsAnchorOnceRideAfterRide) {
+  traffic::TrafficLaneManager* traffic = nullptr;
+  for (int ride = 0; ride < 3; ++ride) {
+    StartRide(kCar);
+    traffic = scene->Get<traffic::TrafficLaneManager>();
+    ASSERT_NE(traffic, nullptr);
+    EXPECT_EQ(traffic->MonitoredTransformCount(), 1) << "ride " << ride;
+    h->Home();
+  }
+  StartRide(kCar);
+  h->RespawnTraffic();  // as Continue does after a mission
+  EXPECT_EQ(traffic->MonitoredTransformCount(), 1) << "after a second fill";
 }
 
 TEST_F(VehiclesTest, ANewVehicleDoesNotTakeTheTrafficAnchorDownWithTheOldOne) {
