@@ -65,8 +65,6 @@ constexpr float kAheadAgain = 90;
 constexpr float kBackUpReach = 30;
 // Stopping before it backs takes a moment; held this long below kStuckSpeed, it is stuck.
 constexpr float kBackingStuckSeconds = 3;
-// Given up, a car stands this long (seconds) before it tries to drive back again.
-constexpr float kRetryAfterGivingUp = 10;
 // The give-up watch: coming this much nearer the lane position counts as progress; a car whose
 // up axis points less than this far upwards lies on its side or roof.
 constexpr float kProgressStep = 1;
@@ -399,7 +397,7 @@ void AICarHandler::UpdateAIInputs() {
     // a while it tries again.
     HoldStill();
     TimeGivenUp += GetTime().deltaTime;
-    if (TimeGivenUp >= kRetryAfterGivingUp) {
+    if (TimeGivenUp >= kRetryAfterGivingUpSeconds) {
       DriveBackGivenUp = false;
       TimeGivenUp = 0;
       NearestRejoinDistance = -1;

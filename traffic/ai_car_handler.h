@@ -107,11 +107,13 @@ class AICarHandler final : public engine::Component {
   // On to the next route point; its mesh path is computed in the next pass.
   void UpdateDestination();
   // The drive back has not brought the car nearer its lane position for kNoProgressSeconds: it
-  // will not get back by itself, and the lane manager puts it back on its lane where nobody sees
-  // it happen. A car that has lain on its side or roof for kTippedSeconds is first put back on
-  // its wheels, where it lies, and drives on.
+  // will not get back by itself. It stands, braking, with its hazards on, and the lane manager
+  // puts it back on its lane where nobody sees it happen; still seen after
+  // kRetryAfterGivingUpSeconds, it tries again. A car that has lain on its side or roof for
+  // kTippedSeconds is first put back on its wheels, where it lies, and drives on.
   bool HasGivenUpDriveBack() const { return DriveBackGivenUp; }
   static constexpr float kNoProgressSeconds = 20;
+  static constexpr float kRetryAfterGivingUpSeconds = 10;
   static constexpr float kTippedSeconds = 3;
   // Hook for the player's vehicle after it hit traffic: only logs.
   void RestorePlayerVelocity();
