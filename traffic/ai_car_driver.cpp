@@ -54,6 +54,17 @@ constexpr float kReverseRest = 8;
 constexpr float kStuckThrottle = 0.1f;
 constexpr float kStuckSpeed = 5;  // mph
 constexpr float kReverseThrottle = -0.2f;
+// Backing up is a crawl: past this speed backwards (mph) the throttle lets go, so a car backing
+// away from a wall does not run blind into what stands behind it.
+constexpr float kReverseSpeedLimit = 8;
+// A target this far round from straight ahead (degrees) and this near lies behind the car: it
+// backs up to it, its rear aimed at it, instead of turning round in the street. It drives
+// forward again once the target is less than kAheadAgain round from ahead.
+constexpr float kBehindAngle = 135;
+constexpr float kAheadAgain = 90;
+constexpr float kBackUpReach = 30;
+// Stopping before it backs takes a moment; held this long below kStuckSpeed, it is stuck.
+constexpr float kBackingStuckSeconds = 3;
 // The give-up watch: coming this much nearer the lane position counts as progress; a car whose
 // up axis points less than this far upwards lies on its side or roof.
 constexpr float kProgressStep = 1;
@@ -133,7 +144,12 @@ void AICarHandler::DetachVehicleFromRails() {
     case ActionWhenHit::SmartAIDynamicallyRejoin:
       // A further knock while driving back does not restart the watch: it bounds the whole
       // time off the lane, however often the car is hit on the way.
-      if (!SelfVehicleData || SelfVehicleData->IsOnRoad) ClearDriveBackWatch();
+      if (!SelfVehicleData || SelfVehicleData->IsOnRoad) {
+        ClearDriveBackWatch();
+        // It rolls where the knock sends it until its first route, not on the throttle and
+        // steering an earlier drive back ended with.
+        ForgetDrivingInputs();
+      }
       SetWheelCollidersActive(true);
       if (SelfVehicleData) SelfVehicleData->IsOnRoad = false;
       if (body) {
@@ -180,6 +196,7 @@ void AICarHandler::ShareImpact(const engine::Collision& collision, engine::Vec3 
 
 void AICarHandler::GenerateRejoinPath() {
   if (IsDestroyed || !SelfVehicleData || SelfVehicleData->IsOnRoad) return;
+  MovePlaceNearCar();
   if (Mesh()) {
     StartRoutine(GeneratePath(SelfVehicleData->LastTargetPosition));
     return;
@@ -241,7 +258,11 @@ void AICarHandler::AIInputCalculation(engine::Vec3 SourcePos, engine::Vec3 Targe
   const float dt = GetTime().deltaTime;
   float& T = Inputs.WantToReverseTimer;
   const bool stuck = Inputs.InputAcceleration >= kStuckThrottle && std::abs(Inputs.Speed) < kStuckSpeed;
-  if (Inputs.RaycastSpeedAdjustment < 0 || closeAhead || stuck) {
+  // Backing up to a target behind, what stands ahead is what it leaves.
+  const bool backing = !Inputs.WantToReverse && BacksUpTo(steer);
+  if (backing) {
+    T = engine::MoveTowards(T, 0, dt);
+  } else if (Inputs.RaycastSpeedAdjustment < 0 || closeAhead || stuck) {
     T += dt;
     if (T >= kBlockedSeconds) {
       Inputs.WantToReverse = true;
@@ -262,8 +283,15 @@ void AICarHandler::AIInputCalculation(engine::Vec3 SourcePos, engine::Vec3 Targe
       steer / Config.MaxSteer + (Inputs.WantToReverse ? 0.0f : Inputs.RaycastHorizontalAdjustment),
       -1.0f, 1.0f);
   if (Inputs.WantToReverse) {
-    Inputs.InputAcceleration = kReverseThrottle;
+    Inputs.InputAcceleration = Inputs.Speed > -kReverseSpeedLimit ? kReverseThrottle : 0.0f;
     Inputs.InputHorizontal = -Inputs.InputHorizontal;
+    return;
+  }
+  if (backing) {
+    // Backing, the rear leads: steering right swings it right. FixDegrees(steer) is the angle
+    // from straight behind to the target.
+    Inputs.InputHorizontal = std::clamp(-FixDegrees(steer) / Config.MaxSteer, -1.0f, 1.0f);
+    Inputs.InputAcceleration = Inputs.Speed > -kReverseSpeedLimit ? kReverseThrottle : 0.0f;
     return;
   }
   Inputs.RaycastSpeedAdjustment = std::clamp(Inputs.RaycastSpeedAdjustment, 0.1f, 1.0f);
@@ -274,7 +302,36 @@ void AICarHandler::AIInputCalculation(engine::Vec3 SourcePos, engine::Vec3 Targe
       Inputs.RaycastSpeedAdjustment;
 }
 
+bool AICarHandler::BacksUpTo(float steer) {
+  const float dt = GetTime().deltaTime;
+  BackUpRest = std::max(0.0f, BackUpRest - dt);
+  if (!SelfVehicleData) return false;
+  const float reach = glm::distance(GetTransform().Position(), SelfVehicleData->LastTargetPosition);
+  if (BackingUp) {
+    if (std::abs(steer) < kAheadAgain || reach > kBackUpReach) BackingUp = false;
+  } else if (BackUpRest <= 0 && std::abs(steer) > kBehindAngle && reach <= kBackUpReach) {
+    BackingUp = true;
+    BackingStuckTime = 0;
+  }
+  if (!BackingUp) return false;
+  // Something behind holds it (the sensor looks ahead only): it turns round forwards instead,
+  // and backs up again only after a rest.
+  BackingStuckTime = std::abs(Inputs.Speed) < kStuckSpeed ? BackingStuckTime + dt : 0.0f;
+  if (BackingStuckTime >= kBackingStuckSeconds) {
+    BackingUp = false;
+    BackUpRest = kReverseRest;
+    return false;
+  }
+  return true;
+}
+
 void AICarHandler::ClearDriveBackWatch() {
+  TimeOffLane = 0;
+  TimeGivenUp = 0;
+  TimeToLaneLook = 0;
+  BackingUp = false;
+  BackingStuckTime = 0;
+  BackUpRest = 0;
   NearestRejoinDistance = -1;
   TimeWithoutProgress = 0;
   TimeTipped = 0;
@@ -299,7 +356,11 @@ void AICarHandler::WatchDriveBack() {
   }
   TimeTipped = body->GetTransform().Up().y < kTippedUp ? TimeTipped + dt : 0.0f;
   if (TimeTipped >= kTippedSeconds) PutBackOnWheels();
-  if (TimeWithoutProgress >= kNoProgressSeconds) DriveBackGivenUp = true;
+  if (TimeWithoutProgress >= kNoProgressSeconds && !DriveBackGivenUp) {
+    DriveBackGivenUp = true;
+    TimeGivenUp = 0;
+    SetHazardsActive(true);
+  }
 }
 
 void AICarHandler::PutBackOnWheels() {
@@ -318,22 +379,37 @@ void AICarHandler::PutBackOnWheels() {
 }
 
 void AICarHandler::UpdateAIInputs() {
+  HoldingStill = false;
   WatchDriveBack();
-  if (!PathData.HasPathGenerated) return;  // the inputs keep their last values
+  TimeOffLane += GetTime().deltaTime;
   if (PathData.HasReachedDestination) {
-    // Back onto the lane: from here the manager moves the vehicle again.
-    if (engine::Rigidbody* body = SelfBody.Get()) {
-      body->SetUseGravity(true);
-      body->SetKinematic(true);
+    RejoinLane();
+    return;
+  }
+  // Once the wait after the knock is over, a car standing in its own lane facing its way takes
+  // its place there.
+  if (TimeOffLane >= kRejoinDelay && RejoinWhereItStands()) {
+    RejoinLane();
+    return;
+  }
+  if (DriveBackGivenUp) {
+    // It stands with its hazards on, where the manager puts it back once nobody sees it; after
+    // a while it tries again.
+    HoldStill();
+    TimeGivenUp += GetTime().deltaTime;
+    if (TimeGivenUp >= kRetryAfterGivingUpSeconds) {
+      DriveBackGivenUp = false;
+      TimeGivenUp = 0;
+      NearestRejoinDistance = -1;
+      TimeWithoutProgress = 0;
+      SetHazardsActive(false);
     }
-    if (SelfVehicleData) SelfVehicleData->IsOnRoad = true;
-    SetHazardsActive(false);
-    SetWheelCollidersActive(false);
-    PathData.HasPathGenerated = false;
-    // The drive is over; the next departure starts a fresh one.
-    PathData.HasReachedDestination = false;
-    TimeSinceLastImpact = kImpactSpacing;  // the next collision counts at once
-    ClearDriveBackWatch();
+    return;
+  }
+  // Until its first route the inputs keep their last values; with no throttle (as every knock
+  // leaves it) it brakes where the knock sent it rather than rolling on into the next junction.
+  if (!PathData.HasPathGenerated) {
+    HoldingStill = Inputs.InputAcceleration == 0;
     return;
   }
   if (Mesh() && !PathData.GeneratedPath.empty()) {
@@ -347,6 +423,36 @@ void AICarHandler::UpdateAIInputs() {
     return;
   }
   DriveStraightBack();
+}
+
+void AICarHandler::ForgetDrivingInputs() {
+  Inputs.InputAcceleration = 0;
+  Inputs.InputHorizontal = 0;
+  Inputs.WantToReverse = false;
+  Inputs.WantToReverseTimer = 0;
+  Inputs.WantedRPM = 0;
+}
+
+void AICarHandler::HoldStill() {
+  Inputs.InputAcceleration = 0;
+  Inputs.InputHorizontal = 0;
+  HoldingStill = true;
+}
+
+void AICarHandler::RejoinLane() {
+  // From here the manager moves the vehicle again.
+  if (engine::Rigidbody* body = SelfBody.Get()) {
+    body->SetUseGravity(true);
+    body->SetKinematic(true);
+  }
+  if (SelfVehicleData) SelfVehicleData->IsOnRoad = true;
+  SetHazardsActive(false);
+  SetWheelCollidersActive(false);
+  PathData.HasPathGenerated = false;
+  // The drive is over; the next departure starts a fresh one.
+  PathData.HasReachedDestination = false;
+  TimeSinceLastImpact = kImpactSpacing;  // the next collision counts at once
+  ClearDriveBackWatch();
 }
 
 void AICarHandler::RestorePlayerVelocity() {

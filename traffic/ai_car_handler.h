@@ -40,6 +40,8 @@ namespace traffic {
 
 class NavigationMesh;
 class TrafficLaneManager;
+struct AIVehicleLaneData;
+struct TrafficLaneData;
 struct VehicleTrafficData;
 
 class AICarHandler final : public engine::Component {
@@ -105,11 +107,13 @@ class AICarHandler final : public engine::Component {
   // On to the next route point; its mesh path is computed in the next pass.
   void UpdateDestination();
   // The drive back has not brought the car nearer its lane position for kNoProgressSeconds: it
-  // will not get back by itself, and the lane manager puts it back on its lane where nobody sees
-  // it happen. A car that has lain on its side or roof for kTippedSeconds is first put back on
-  // its wheels, where it lies, and drives on.
+  // will not get back by itself. It stands, braking, with its hazards on, and the lane manager
+  // puts it back on its lane where nobody sees it happen; still seen after
+  // kRetryAfterGivingUpSeconds, it tries again. A car that has lain on its side or roof for
+  // kTippedSeconds is first put back on its wheels, where it lies, and drives on.
   bool HasGivenUpDriveBack() const { return DriveBackGivenUp; }
   static constexpr float kNoProgressSeconds = 20;
+  static constexpr float kRetryAfterGivingUpSeconds = 10;
   static constexpr float kTippedSeconds = 3;
   // Hook for the player's vehicle after it hit traffic: only logs.
   void RestorePlayerVelocity();
@@ -151,6 +155,31 @@ class AICarHandler final : public engine::Component {
   // how long it has not come nearer, and for how long it has lain tipped over.
   void WatchDriveBack();
   void ClearDriveBackWatch();
+  // Whether the car backs up to its target rather than turning round: the target lies behind
+  // it (steer, degrees from straight ahead) and its lane position is near. Keeps its state.
+  bool BacksUpTo(float steer);
+  // Back in its own lane, facing its way, with room there: its slot moves to where it stands
+  // and true; the rejoin follows (ai_car_rejoin.cpp).
+  bool RejoinWhereItStands();
+  // Before each plan: a car that has gone on along its lane (rolled on after the knock, or
+  // driven on) has its place moved up to beside it, when there is room, so the way back is
+  // short instead of a turn round in the street.
+  void MovePlaceNearCar();
+  // The slot of this car in the active map, with its lane and the manager; nulls when none.
+  struct OwnSlot {
+    TrafficLaneManager* manager = nullptr;
+    TrafficLaneData* lane = nullptr;
+    AIVehicleLaneData* slot = nullptr;
+  };
+  OwnSlot FindOwnSlot();
+  // The car's index in the manager's CarObjects (its slots' VehicleID), -1 when not found.
+  int OwnVehicleId(TrafficLaneManager& manager);
+  // Back onto the lane: kinematic, on its slot, moved by the manager again.
+  void RejoinLane();
+  // No way to drive: throttle and steering off, brakes on.
+  void HoldStill();
+  // Throttle, steering, drive demand and the reverse manoeuvre back to nothing.
+  void ForgetDrivingInputs();
   // Upright on its heading, lifted a little, at rest.
   void PutBackOnWheels();
   void Explode();
@@ -202,6 +231,14 @@ class AICarHandler final : public engine::Component {
   float TimeWithoutProgress = 0;
   float TimeTipped = 0;
   bool DriveBackGivenUp = false;
+  bool BackingUp = false;      // backing up to a target behind
+  float BackingStuckTime = 0;  // backing, for how long it has hardly moved
+  float BackUpRest = 0;        // seconds before it may back up to a target again
+  float TimeToLaneLook = 0;    // until it next looks for its place where it stands
+  int VehicleId = -1;          // cached by OwnVehicleId
+  bool HoldingStill = false;   // this pass: the brakes are held
+  float TimeGivenUp = 0;       // standing, given up, for this long
+  float TimeOffLane = 0;       // since it left its lane
   float TimeWreckAtRest = 0;
   bool WreckPinned = false;
   engine::Freeze ConstraintsBeforePin = engine::Freeze::None;

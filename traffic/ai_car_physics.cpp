@@ -77,7 +77,7 @@ void AICarHandler::UpdateVehicle() {
   }
 
   Inputs.IsHandbrakeActive = Inputs.Speed > kHandbrakeSpeed && Inputs.InputAcceleration == -1;
-  Inputs.InputBrake = Inputs.IsHandbrakeActive ? 1.0f : 0.0f;
+  Inputs.InputBrake = Inputs.IsHandbrakeActive || HoldingStill ? 1.0f : 0.0f;
 
   // The demand closes 10 % of the gap per pass; a change of direction first drops it to 0.
   const float throttle = Inputs.InputAcceleration;

@@ -1,11 +1,15 @@
 // The "traffic" automation command: the lane manager's vehicles as a test or a tool sees them.
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/automation/commands.h"
 #include "app/runner/runtime.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/object_path.h"
 #include "engine/scene/scene.h"
 #include "traffic/ai_car_handler.h"
 #include "traffic/traffic_lane_manager.h"
@@ -36,6 +40,45 @@ std::vector<SlotPlace> SlotPlaces(traffic::TrafficLaneManager& manager, std::siz
   return places;
 }
 
+// The paths GameObject::UniquePath writes, for many objects at once. UniquePath counts an
+// object's siblings of its name, so asking it for each of thousands of cars under one parent
+// walks that parent's children once per car; here each parent's children are counted once and
+// its own path is written once.
+class UniquePaths {
+ public:
+  std::string Of(const engine::GameObject& object) {
+    const engine::GameObject* parent = object.Parent();
+    auto counted = prefixes_.find(parent);
+    if (counted == prefixes_.end()) {
+      CountChildren(object.GetScene(), parent);
+      counted = prefixes_.emplace(parent, parent ? parent->UniquePath() + "/" : std::string()).first;
+    }
+    return counted->second + parts_.at(&object);
+  }
+
+ private:
+  // Each child's part: "Name[n]" where more siblings than it bear its name, n counting the
+  // earlier ones not being destroyed, as UniquePath has it.
+  void CountChildren(const engine::Scene& scene, const engine::GameObject* parent) {
+    const auto& children = parent ? parent->Children() : scene.Roots();
+    std::unordered_map<std::string_view, std::size_t> named, before;
+    for (const auto& child : children)
+      if (!child->Destroying()) ++named[child->Name()];
+    for (const auto& child : children) {
+      const std::string_view name = child->Name();
+      const std::size_t same = named[name] + (child->Destroying() ? 1 : 0);
+      std::size_t& earlier = before[name];
+      std::string part = engine::object_path::Escaped(name);
+      if (same > 1) part += "[" + std::to_string(earlier) + "]";
+      parts_[child.get()] = std::move(part);
+      if (!child->Destroying()) ++earlier;
+    }
+  }
+
+  std::unordered_map<const engine::GameObject*, std::string> prefixes_;  // by parent, with "/"
+  std::unordered_map<const engine::GameObject*, std::string> parts_;
+};
+
 }  // namespace
 
 json Traffic(State& state, const Args& args) {
@@ -47,6 +90,7 @@ json Traffic(State& state, const Args& args) {
 
   std::deque<traffic::VehicleTrafficData>& cars = manager->GetCarData();
   const std::vector<SlotPlace> places = SlotPlaces(*manager, cars.size());
+  UniquePaths paths;
   json list = json::array();
   int offLane = 0, wrecks = 0, vehicles = 0;
   for (std::size_t i = 0; i < cars.size(); ++i) {
@@ -65,7 +109,7 @@ json Traffic(State& state, const Args& args) {
     const float speed = car.IsOnRoad ? place.speedFactor * traffic::TrafficLaneManager::kFullSpeed
                                      : body ? glm::length(body->Velocity()) : 0.0f;
     list.push_back({{"id", i},
-                    {"path", object->UniquePath()},
+                    {"path", paths.Of(*object)},
                     {"position", VecJson(at)},
                     {"speed", FloatJson(speed)},
                     {"road", place.road},

@@ -47,6 +47,22 @@ class TrafficScenario : public Scenario {
     Send({{"cmd", "call"}, {"component", "AICarHandler"}, {"path", car["path"]}, {"op", op},
           {"args", args}});
   }
+  // Knocks the car out of its lane and answers it a frame later. A car that has only just come
+  // near the player ignores knocks for a tenth of a second, as it does after every hit, so a
+  // knock it ignored is given again once that has passed.
+  json KnockOffLane(const json& car) {
+    const int id = car["id"];
+    CallOnCar(car, "DebugBringOffRoad");
+    Frames(1);
+    json now = ById(Traffic(), id);
+    if (now["onLane"].get<bool>()) {
+      Frames(6);
+      CallOnCar(car, "DebugBringOffRoad");
+      Frames(1);
+      now = ById(Traffic(), id);
+    }
+    return now;
+  }
 };
 
 TEST_F(TrafficScenario, TheCommandCountsTheVehiclesByCalculationMode) {
@@ -141,16 +157,19 @@ class TrafficStoryScenario : public TrafficScenario,
   void Configure(app::RuntimeOptions& options) override { options.seed = GetParam(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Seeds, TrafficStoryScenario, ::testing::Values(1u, 2u, 4u, 5u));
+// Seeds 1 to 15 and the later ones whose stories once went wrong (3, 14, 31, 33, 36 and 39: a
+// truck turning round in the street, a car rolling on into the junction, a wreck sliding off
+// the player's car).
+INSTANTIATE_TEST_SUITE_P(Seeds, TrafficStoryScenario,
+                         ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u,
+                                           14u, 15u, 31u, 33u, 36u, 39u));
 
 TEST_P(TrafficStoryScenario, AKnockedCarLeavesItsLaneAndRejoinsWithinAMinute) {
   StartRide();
   const json car = NearCar();
   ASSERT_FALSE(car.is_null()) << "a car near the player";
   const int id = car["id"];
-  CallOnCar(car, "DebugBringOffRoad");
-  Frames(1);
-  json now = ById(Traffic(), id);
+  json now = KnockOffLane(car);
   EXPECT_FALSE(now["onLane"].get<bool>());
   double t = 0;
   while (!now["onLane"].get<bool>() && t < 60) {
@@ -170,7 +189,12 @@ TEST_P(TrafficStoryScenario, AWreckDoesNotMoveWhileThePlayerIsNear) {
   const int id = car["id"];
   CallOnCar(car, "DamageVehicle", {1.6});
   Step(5);  // thrown by the blast, it lands
-  const json landed = ById(Traffic(), id);
+  json landed = ById(Traffic(), id);
+  // Thrown onto another car, it may slide off it first.
+  for (int i = 0; i < 10 && landed["speed"].get<float>() > 0.1f; ++i) {
+    Step(1);
+    landed = ById(Traffic(), id);
+  }
   ASSERT_EQ(landed["damage"], "wreck");
   EXPECT_FALSE(landed["onLane"].get<bool>());
   Step(20);

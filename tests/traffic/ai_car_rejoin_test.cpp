@@ -1,7 +1,8 @@
 // A traffic car on its way back to its lane: the inputs towards a target point (steering, the
-// obstacle sensor's corrections, backing up when stuck), the blow it shares with the body that
-// knocked it out, the straight drive back that ends in the rejoin, and the wreck that stays
-// where it burnt.
+// obstacle sensor's corrections, backing up when stuck or to a target close behind, at a
+// crawl), the blow it shares with the body that knocked it out, the wait after the knock, the
+// straight drive back that ends in the rejoin, giving up and trying again, and the wreck that
+// stays where it burnt.
 #include <cmath>
 
 #include "ai_car_scene.h"
@@ -132,6 +133,54 @@ TEST_F(AICarScene, AStuckCarBacksUpAfterTwoSecondsWithMirroredSteeringThenTriesA
   EXPECT_FLOAT_EQ(handler->Inputs.WantToReverseTimer, -8);
 }
 
+// A target close behind the car is backed up to, slowly, the rear aimed at it: steering right
+// swings the rear right. One far behind is turned round to forwards, as any other target.
+struct BackUpCase {
+  const char* name;
+  Vec3 lanePosition;  // the target, the car at the origin facing +z
+  float speed;        // mph, negative backwards
+  float acceleration;
+  int steerSign;  // of InputHorizontal
+};
+
+class BackUpTest : public AICarScene, public ::testing::WithParamInterface<BackUpCase> {};
+
+TEST_P(BackUpTest, BacksUpToATargetCloseBehindAtACrawl) {
+  const BackUpCase c = GetParam();
+  MakeCar();
+  record->LastTargetPosition = c.lanePosition;
+  handler->Inputs.Speed = c.speed;
+  float distance = 0;
+  handler->AIInputCalculation(Vec3(0), c.lanePosition, distance);
+  EXPECT_FLOAT_EQ(handler->Inputs.InputAcceleration, c.acceleration);
+  const float h = handler->Inputs.InputHorizontal;
+  EXPECT_EQ(h > 0.01f ? 1 : h < -0.01f ? -1 : 0, c.steerSign) << h;
+  EXPECT_FALSE(handler->Inputs.WantToReverse) << "not the manoeuvre of a stuck car";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, BackUpTest,
+    ::testing::Values(BackUpCase{"StraightBehind", Vec3(0, 0, -20), 0, -0.2f, 0},
+                      BackUpCase{"BehindToTheRight", Vec3(5, 0, -20), 0, -0.2f, 1},
+                      BackUpCase{"BehindToTheLeft", Vec3(-5, 0, -20), 0, -0.2f, -1},
+                      BackUpCase{"BackingFastEnoughAlready", Vec3(0, 0, -20), -9, 0, 0},
+                      BackUpCase{"FarBehindItTurnsRound", Vec3(1, 0, -60), 0, 1, 1},
+                      BackUpCase{"BesideItDrivesOn", Vec3(10, 0, 0), 0, 1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AICarScene, AStuckCarBacksAwayNoFasterThanACrawl) {
+  MakeCar();
+  handler->Inputs.WantToReverse = true;
+  handler->Inputs.WantToReverseTimer = 5;
+  float distance = 0;
+  for (const float speed : {-2.0f, -7.9f, -8.1f, -20.0f}) {
+    handler->Inputs.Speed = speed;
+    handler->AIInputCalculation(Vec3(0), Vec3(0, 0, 30), distance);
+    ASSERT_TRUE(handler->Inputs.WantToReverse);
+    EXPECT_FLOAT_EQ(handler->Inputs.InputAcceleration, speed > -8 ? -0.2f : 0.0f) << speed << " mph";
+  }
+}
+
 // ----------------------------------------------------------------------- the shared blow
 
 struct BlowCase {
@@ -241,6 +290,24 @@ INSTANTIATE_TEST_SUITE_P(Places, DriveBackTest,
                                            DriveBackCase{"Behind", Vec3(-5, 0, -25)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(AICarScene, AKnockedCarBrakesUntilItsRouteWhateverAnEarlierDriveLeftOnTheControls) {
+  manager->TrafficActionWhenHit = ActionWhenHit::SmartAIDynamicallyRejoin;
+  Floor();
+  MakeCar();
+  record->LastTargetPosition = Vec3(0, 0, 40);
+  Seconds(0.2);  // a new car ignores hits for a moment
+  // Full throttle and lock, as a drive back may have ended with them.
+  handler->Inputs.InputAcceleration = 1;
+  handler->Inputs.InputHorizontal = 1;
+  handler->DebugBringOffRoad();
+  Seconds(1);
+  EXPECT_FALSE(handler->PathData.HasPathGenerated) << "still waiting";
+  EXPECT_EQ(handler->Inputs.InputAcceleration, 0);
+  EXPECT_EQ(handler->Inputs.InputHorizontal, 0);
+  EXPECT_EQ(handler->Inputs.InputBrake, 1);
+  EXPECT_LT(glm::length(body->Velocity()), 0.5f) << "it has not driven off";
+}
+
 TEST_F(AICarScene, AWreckLeavesItsLaneAndStaysWhereItBurnt) {
   manager->TrafficActionWhenHit = ActionWhenHit::SmartAIDynamicallyRejoin;
   Floor();
@@ -296,6 +363,16 @@ TEST_F(KnockedCar, WedgedOffItsLaneItGivesUpTheDriveWhenItGetsNoNearerFor20Secon
   // It waits for its route (2 s), then gets no nearer for 20 s.
   EXPECT_NEAR(t, 22, 1);
   EXPECT_FALSE(record->IsOnRoad) << "the lane manager puts it back, where nobody sees";
+  // Meanwhile it stands, braking, its hazards on; after 10 s it tries again.
+  Steps(2);
+  EXPECT_TRUE(handler->HazardsActive());
+  EXPECT_EQ(handler->Inputs.InputAcceleration, 0);
+  EXPECT_EQ(handler->Inputs.InputBrake, 1);
+  Seconds(9.5);
+  EXPECT_TRUE(handler->HasGivenUpDriveBack());
+  Seconds(1);
+  EXPECT_FALSE(handler->HasGivenUpDriveBack()) << "it tries again";
+  EXPECT_FALSE(handler->HazardsActive());
   handler->ResetVehicle();
   EXPECT_FALSE(handler->HasGivenUpDriveBack()) << "a fresh start after the reset";
 }

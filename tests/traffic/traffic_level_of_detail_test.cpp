@@ -1,6 +1,8 @@
 // Ground alignment of on-lane vehicles: rays onto the road layer within the frame's budget,
 // the smoothed height and tilt on a sloped road, and the settings that limit or switch off
-// the rays. The map is in movement_fixture.h (roads 7 and 8).
+// the rays; then what each tier of detail does and skips: the rays by mode, the turn onto the
+// lane, the re-alignment at a mode-2 distance check, the controller's share of the pass. The map
+// is in movement_fixture.h (roads 4, 7 and 8).
 #include <gtest/gtest.h>
 
 #include "engine/physics/collider.h"
@@ -215,6 +217,166 @@ TEST_F(Movement, AFreeCarThatDrivesFarIsPutBackOnItsLaneWithoutABodyAndComesBack
   EXPECT_TRUE(car.VehicleBody->IsKinematic());
   EXPECT_FALSE(car.VehicleBody->UseGravity());
   ExpectRecordsConsistent();
+}
+
+}  // namespace
+}  // namespace traffic::testing
+
+// ------------------------------------------------------------ what each tier does and skips
+
+namespace traffic::testing {
+namespace {
+
+// The ground rays an on-lane vehicle's alignment may cast, by its mode, the time since its last
+// hit and the frame's budget: within the budget about one per mode + 1 steps; past it a second
+// budget's worth for mode 0 alone; any vehicle overdue (six steps, five while no ray has been
+// cast this frame) gets one anyway; a far vehicle none.
+TEST_F(Movement, GroundRaysAreRationedByTheVehiclesTier) {
+  const struct {
+    const char* what;
+    int mode;
+    float stepsSinceHit;
+    int detailed;  // vehicles in modes 0 to 2: the budget is a fifth of them * 1.75, rounded up
+    int castBefore;
+    bool ray;
+  } cases[] = {
+      {"mode 1 waits two steps", 1, 1.5f, 3, 0, false},
+      {"mode 1 after two steps", 1, 2.5f, 3, 0, true},
+      {"mode 2 waits three steps", 2, 2.5f, 3, 0, false},
+      {"mode 2 after three steps", 2, 3.5f, 3, 0, true},
+      {"mode 0 takes the second budget", 0, 1.5f, 3, 2, true},
+      {"mode 1 gets no second budget", 1, 2.5f, 3, 2, false},
+      {"mode 2 past both budgets, overdue", 2, 6.5f, 3, 4, true},
+      {"mode 2 past the budget, not overdue", 2, 5.5f, 3, 2, false},
+      {"no budget, overdue after five steps", 2, 5.5f, 0, 0, true},
+      {"no budget, not overdue", 1, 4.5f, 0, 0, false},
+      {"mode 3 never casts", 3, 100, 3, 0, false},
+  };
+  manager->UpdateCalculationsOn = UpdateModes::PerPhysicsStep;  // Update only sets the budget
+  manager->UpdateMovementOn = UpdateModes::PerPhysicsStep;
+  const int probeId = Put(4, 0, 0.5f), fillerId = Put(4, 0, 0.2f);
+  VehicleTrafficData& probe = manager->GetCarData()[std::size_t(probeId)];
+  VehicleTrafficData& filler = manager->GetCarData()[std::size_t(fillerId)];
+  AIVehicleLaneData& probeSlot = *Find(probeId).slot;
+  AIVehicleLaneData& fillerSlot = *Find(fillerId).slot;
+  fillerSlot.CalculationMode = 0;
+  const Vec3 at{0, 0, 370};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    manager->CalcMode0Count = c.detailed;
+    manager->CalcMode1Count = manager->CalcMode2Count = 0;
+    manager->Update();
+    for (int i = 0; i < c.castBefore; ++i)
+      manager->AlignToRoad(filler, LaneOf(4, 0), fillerSlot, at, kStep, true);
+    ASSERT_EQ(manager->RaycastsCast(), c.castBefore);
+    probeSlot.CalculationMode = c.mode;
+    probe.TimeSinceLastValidRaycast = c.stepsSinceHit * kStep;
+    manager->AlignToRoad(probe, LaneOf(4, 0), probeSlot, at, kStep, false);
+    EXPECT_EQ(manager->RaycastsCast() - c.castBefore, c.ray ? 1 : 0)
+        << "budget " << manager->RaycastBudget();
+  }
+}
+
+// A step's alignment of an on-lane vehicle: modes 0 to 2 turn it towards the lane's heading by
+// ten times the step and cast their rays; mode 3 is left as it stands, however forced, and only
+// notes where the lane has it.
+TEST_F(Movement, OnlyTheSimulatedTiersAreTurnedOntoTheirLane) {
+  const struct {
+    int mode;
+    float yawAfter;  // from 90 degrees off the lane's heading, after one 0.02 s step
+    int rays;
+  } cases[] = {{0, 72, 1}, {1, 72, 1}, {2, 72, 1}, {3, 90, 0}};
+  const int id = Put(4, 0, 0.5f);
+  VehicleTrafficData& car = manager->GetCarData()[std::size_t(id)];
+  AIVehicleLaneData& slot = *Find(id).slot;
+  engine::Transform& transform = car.VehicleObj->GetTransform();
+  const Vec3 wanted{0, 3, 370};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    slot.CalculationMode = c.mode;
+    transform.SetPosition({5, 5, 5});
+    transform.SetRotation(engine::QuatFromEuler({0, 90, 0}));
+    const int before = manager->RaycastsCast();
+    manager->AlignToRoad(car, LaneOf(4, 0), slot, wanted, kStep, true);
+    EXPECT_NEAR(engine::DeltaAngle(0, transform.EulerAngles().y), c.yawAfter, 0.01f);
+    EXPECT_EQ(manager->RaycastsCast() - before, c.rays);
+    EXPECT_EQ(transform.Position(), Vec3(5, 5, 5)) << "the placement moves it, not the alignment";
+    if (c.mode == 3) {
+      EXPECT_EQ(car.LastTargetPosition, wanted);
+    }
+  }
+}
+
+// At a distance check that finds the vehicle in the mode it had, nothing is switched; only a
+// mode 2 vehicle in its lane is set on its lane again (it is not aligned between its checks, as
+// a stopped vehicle is not), snapped to the lane's heading and place.
+TEST_F(Movement, AnUnchangedModeRealignsOnlyAModeTwoVehicleInItsLane) {
+  const Vec3 lanePoint{0, 0, 370};  // road 4 at progress 0.5
+  const struct {
+    const char* what;
+    Vec3 playerOffset;
+    bool onLane;
+    int mode;
+    bool realigned;
+  } cases[] = {
+      {"mode 2 in its lane", {114, 0, 0}, true, 2, true},
+      {"mode 1 in its lane", {60, 0, 0}, true, 1, false},
+      {"mode 0 in its lane", {10, 0, 0}, true, 0, false},
+      {"mode 2 off its lane", {114, 0, 0}, false, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    const int id = Put(4, 0, 0.5f);
+    VehicleTrafficData& car = manager->GetCarData()[std::size_t(id)];
+    AIVehicleLaneData& slot = *Find(id).slot;
+    player->GetTransform().SetPosition(lanePoint + c.playerOffset);
+    manager->UpdateAICalculationMode(slot, LaneOf(4, 0), lanePoint);
+    ASSERT_EQ(slot.CalculationMode, c.mode);
+    const engine::Rigidbody& body = *car.VehicleBody;
+    const bool kinematic = body.IsKinematic(), collisions = body.DetectCollisions();
+
+    car.IsOnRoad = c.onLane;
+    engine::Transform& transform = car.VehicleObj->GetTransform();
+    transform.SetRotation(engine::QuatFromEuler({0, 90, 0}));
+    car.LastTargetPosition = {7, 7, 7};
+    manager->UpdateAICalculationMode(slot, LaneOf(4, 0), lanePoint);
+    EXPECT_EQ(slot.CalculationMode, c.mode);
+    EXPECT_EQ(body.IsKinematic(), kinematic) << "nothing switched";
+    EXPECT_EQ(body.DetectCollisions(), collisions);
+    const float yaw = engine::DeltaAngle(0, transform.EulerAngles().y);
+    if (c.realigned) {
+      EXPECT_NEAR(yaw, 0, 0.01f);
+      EXPECT_EQ(car.LastTargetPosition, lanePoint);
+    } else {
+      EXPECT_NEAR(yaw, 90, 0.01f);
+      EXPECT_EQ(car.LastTargetPosition, Vec3(7, 7, 7));
+    }
+  }
+}
+
+// The movement pass runs a vehicle's controller (its impact timer, lights and burning, its drive
+// back when knocked off) in modes 0 to 2; a far vehicle's controller is not run at all.
+TEST_F(Movement, TheControllerRunsInTheSimulatedTiersOnly) {
+  const Vec3 lanePoint{0, 0, 370};
+  const struct {
+    Vec3 playerOffset;
+    int mode;
+    bool runs;
+  } cases[] = {{{10, 0, 0}, 0, true}, {{60, 0, 0}, 1, true}, {{114, 0, 0}, 2, true},
+               {{300, 0, 0}, 3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Clear();
+    const int id = Put(4, 0, 0.5f, 0.0f);  // standing: its place and distance stay put
+    const AICarHandler& handler = *manager->GetCarData()[std::size_t(id)].CarHandler;
+    player->GetTransform().SetPosition(lanePoint + c.playerOffset);
+    manager->UpdateAICalculationMode(*Find(id).slot, LaneOf(4, 0), lanePoint);
+    ASSERT_EQ(Find(id).slot->CalculationMode, c.mode);
+    const float before = handler.TimeSinceImpact();
+    for (int frame = 0; frame < 10; ++frame) scene.RunFrame(kStep);
+    EXPECT_NEAR(handler.TimeSinceImpact() - before, c.runs ? 10 * kStep : 0.0f, 1e-4f);
+  }
 }
 
 }  // namespace
