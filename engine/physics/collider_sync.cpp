@@ -11,6 +11,7 @@
 #include "engine/physics/wheel_collider.h"
 #include "engine/physics/world_core.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/scene.h"
 
 namespace engine::physics_detail {
 
@@ -123,10 +124,10 @@ void WorldCore::Unregister(Collider& collider) {
     wheel.grounded_ = false;
     wheel.ground_.Reset();
   }
-  // The state itself lives on until the next sync: a compound may still point at its shape.
+  // The state itself lives on past the next sync: a compound may still point at its shape.
   state->collider = nullptr;
   StateOf(collider) = nullptr;
-  anyDead = true;
+  ++deadColliders;
   structureDirty = true;
 }
 
@@ -192,8 +193,10 @@ void WorldCore::SyncStructure() {
     }
   }
 
-  if (anyDead) {
-    anyDead = false;
+  // A city holds tens of thousands of colliders while cars come and go by the dozen: the dead
+  // are swept out once they are an eighth of the list, not at every sync that has one.
+  if (deadColliders > 0 && deadColliders * 8 >= colliders.size()) {
+    deadColliders = 0;
     std::erase_if(colliders, [](const auto& state) { return state->collider == nullptr; });
   }
   retiredShapes.clear();
@@ -308,21 +311,31 @@ void WorldCore::PlaceStandalone(ColliderState& state) {
 }
 
 void WorldCore::WatchStandalone(ColliderState& state) {
-  const Collider& collider = *state.collider;
-  state.watchIndex = int(watched.size());
-  watched.push_back({&state, &collider.Object(), &collider.GetTransform(),
-                     collider.GetTransform().PoseStamp(), state.layer});
+  Collider& collider = *state.collider;
+  collider.GetTransform().Watch();
+  state.watching = true;
+  Scene* scene = &collider.Object().GetScene();
+  for (auto& [watched, count] : watchedScenes)
+    if (watched == scene) {
+      ++count;
+      return;
+    }
+  watchedScenes.emplace_back(scene, 1);
 }
 
 void WorldCore::DropStandalone(ColliderState& state) {
   world.removeCollisionObject(state.object.get());
   state.object.reset();
-  // Swapped with the last entry: the order of the look does not matter.
-  const std::size_t i = std::size_t(state.watchIndex);
-  watched[i] = watched.back();
-  watched[i].state->watchIndex = int(i);
-  watched.pop_back();
-  state.watchIndex = -1;
+  if (!state.watching) return;
+  state.watching = false;
+  Collider& collider = *state.collider;
+  collider.GetTransform().Unwatch();
+  Scene* scene = &collider.Object().GetScene();
+  for (auto it = watchedScenes.begin(); it != watchedScenes.end(); ++it)
+    if (it->first == scene) {
+      if (--it->second == 0) watchedScenes.erase(it);
+      return;
+    }
 }
 
 void WorldCore::ReaddStandalone(ColliderState& state) {

@@ -62,7 +62,7 @@ WorldCore::~WorldCore() {
     WorldOf(*body->body) = nullptr;
   }
   for (auto& state : colliders) {
-    if (state->object) world.removeCollisionObject(state->object.get());
+    if (state->object) DropStandalone(*state);  // its transform is watched no more
     if (state->collider) {
       StateOf(*state->collider) = nullptr;
       WorldOf(*state->collider) = nullptr;

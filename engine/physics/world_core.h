@@ -5,7 +5,9 @@
 //   - a Rigidbody is one btRigidBody whose shape is a compound of its solid colliders, placed
 //     relative to the centre of mass (Bullet's body origin);
 //   - a static collider, and every trigger, is a btCollisionObject of its own; a trigger on a
-//     body follows the body's transform each step;
+//     body follows the body's transform each step; each watches its transform
+//     (Transform::Watch), so a step looks only at those whose transform, a parent's or the
+//     layer changed;
 //   - a WheelCollider has no Bullet object: it casts rays and pushes its body.
 // Building is lazy: enabling, disabling and changing components only mark work, done by
 // SyncStructure before a step or a query, so a template that adds a body and ten colliders
@@ -32,6 +34,7 @@ class Component;
 class GameObject;
 class PhysicsWorld;
 class Rigidbody;
+class Scene;
 class Transform;
 class WheelCollider;
 struct RaycastHit;
@@ -88,17 +91,7 @@ struct ColliderState {
   std::unique_ptr<btCollisionObject> object;  // static collider or trigger
   Actor actor;
   Mat4 lastMatrix = Mat4(0.0f);  // object's transform when last synced (standalone)
-  int watchIndex = -1;           // in WorldCore::watched while it has an object
-};
-
-// A standalone object's entry in the list each step looks through for moved transforms: what
-// the look reads, packed together, so that a city of still colliders costs a walk of one array.
-struct Watch {
-  ColliderState* state;
-  const GameObject* object;
-  const Transform* transform;
-  std::uint64_t lastStamp;  // the transform's PoseStamp when last synced: equal means unmoved
-  int layer;                // the object's layer then
+  bool watching = false;         // its transform is watched while it has an object
 };
 
 struct BodyState {
@@ -209,9 +202,13 @@ struct WorldCore {
   void ShowDrawnPoses(float fraction);
   void ShowSimulatedPose(BodyState& body);
   void ReaddStandalone(ColliderState& state);
-  // Entering and leaving `watched`, with the object made or dropped.
+  // Watching the transform of a standalone object, with the object made or dropped.
   void WatchStandalone(ColliderState& state);
   void DropStandalone(ColliderState& state);
+  // A standalone object follows its transform and layer where they changed: those on `object`
+  // and under it.
+  void FollowChanged(const GameObject& object, bool* rescaled);
+  void FollowStandalone(ColliderState& state, bool* rescaled);
   void ReaddBody(BodyState& body);
   void RefreshActorLayers(Actor& actor, std::uint32_t layers);
   void WakeTouching(const btCollisionObject* object);
@@ -269,10 +266,13 @@ struct WorldCore {
   std::vector<std::unique_ptr<BodyState>> bodies;
   std::vector<std::unique_ptr<ColliderState>> colliders;
   std::vector<ColliderState*> dirtyColliders;
-  std::vector<Watch> watched;  // every standalone object, in no particular order
+  // The scenes whose transforms standalone objects watch, with how many watch there: each step
+  // takes their lists of changed objects (Scene::TakeChangedObjects) into `changed`.
+  std::vector<std::pair<Scene*, int>> watchedScenes;
+  std::vector<GameObject*> changed;
   std::vector<std::unique_ptr<ShapeBundle>> retiredShapes;  // freed once compounds are rebuilt
   bool structureDirty = false;
-  bool anyDead = false;
+  std::size_t deadColliders = 0;  // states of colliders gone, still in `colliders`
 
   std::unordered_map<PairKey, Pair, PairKeyHash> pairs;
 };
