@@ -15,6 +15,7 @@
 #include "engine/graphics/procedural_textures.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
+#include "engine/physics/static_collider_group.h"
 #include "engine/scene/scene.h"
 
 namespace content::city {
@@ -34,6 +35,7 @@ constexpr float kGrassY = kGroundY - 0.1f;
 constexpr float kDistrictSize = 400;   // surfaces are merged per square of this size
 constexpr float kPavementTop = kGroundY + kKerbHeight;
 constexpr float kSeaBedY = kSeaSurfaceY - kSeaDepth;
+constexpr float kStaticCell = 100;     // metres: the city's still colliders are merged per square
 
 const engine::Color kAsphalt = Hex(0x3a3d42);
 const engine::Color kPavement = Hex(0xb9b5ab);
@@ -243,6 +245,14 @@ void DrawDistricts(GameObject& parent, Districts& districts) {
   }
 }
 
+// The colliders under `object` never move: they share one collision object per square of the
+// plan (queries and contacts still name each one). The ground, the promenade and the sea bed
+// stay apart, each as wide as the town.
+GameObject& GroupStatics(GameObject& object) {
+  object.AddComponent<engine::StaticColliderGroup>().SetCellSize(kStaticCell);
+  return object;
+}
+
 }  // namespace
 
 void Draw(GameObject& object, std::shared_ptr<const engine::Mesh> mesh,
@@ -265,14 +275,15 @@ const CityPlan& BuildCity(GameObject& world, CityPlan plan) {
   const CityPlan& p = map.plan;
 
   Districts districts(p.land);
-  GameObject& roads = scene.CreateObject("Roads", &world);
+  GameObject& roads = GroupStatics(scene.CreateObject("Roads", &world));
   BuildRoads(roads, p, districts);
-  GameObject& blocks = scene.CreateObject("Blocks", &world);
+  GameObject& blocks = GroupStatics(scene.CreateObject("Blocks", &world));
   BuildBlocks(blocks, p, districts);
   DrawDistricts(roads, districts);
   BuildLandAndSea(world, p);
-  BuildBuildings(scene.CreateObject("Buildings", &world), p);
-  BuildStreetFurniture(scene.CreateObject("StreetFurniture", &world), p);
+  BuildBuildings(GroupStatics(scene.CreateObject("Buildings", &world)), p);
+  // The loose props under it have bodies of their own and stay out of the group.
+  BuildStreetFurniture(GroupStatics(scene.CreateObject("StreetFurniture", &world)), p);
   return p;
 }
 

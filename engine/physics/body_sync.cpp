@@ -290,9 +290,13 @@ void WorldCore::FollowChanged(const GameObject& object, bool* rescaled) {
 void WorldCore::FollowStandalone(ColliderState& state, bool* rescaled) {
   const GameObject& object = state.collider->Object();
   if (object.Layer() != state.layer) {
-    state.layer = object.Layer();
-    RefreshActorLayers(state.actor, 1u << state.layer);
-    ReaddStandalone(state);
+    if (state.cell) {
+      RelayerInCell(state, object.Layer());
+    } else {
+      state.layer = object.Layer();
+      RefreshActorLayers(state.actor, 1u << state.layer);
+      Readd(*state.object);
+    }
   }
   const Transform& t = object.GetTransform();
   const Mat4 matrix = t.LocalToWorldMatrix();
@@ -301,6 +305,10 @@ void WorldCore::FollowStandalone(ColliderState& state, bool* rescaled) {
   if (ScaleChanged(t.LossyScale(), state.shape->scale)) {
     ColliderChanged(*state.collider);
     *rescaled = true;
+    return;
+  }
+  if (state.cell) {
+    MoveInCell(state);
     return;
   }
   PlaceStandalone(state);

@@ -184,7 +184,11 @@ void WorldCore::SyncStructure() {
     for (auto& state : colliders) {
       if (!state->object) continue;
       RefreshActorLayers(state->actor, state->actor.layers);
-      ReaddStandalone(*state);
+      Readd(*state->object);
+    }
+    for (auto& cell : cells) {
+      RefreshActorLayers(cell->actor, cell->actor.layers);
+      Readd(cell->object);
     }
     for (auto& body : bodies) {
       if (!body->rb) continue;
@@ -250,6 +254,10 @@ void WorldCore::Attach(ColliderState& state, BodyState* owner) {
   } else if (owner) {
     owner->solids.push_back(&state);
     owner->dirty = true;
+  } else if (const StaticColliderGroup* group =
+                 collider.GetKind() == Collider::Kind::Mesh ? nullptr
+                                                            : NearestGroup(collider.Object())) {
+    JoinCell(state, *group);
   } else {
     CreateStandalone(state);
   }
@@ -260,6 +268,8 @@ void WorldCore::Detach(ColliderState& state) {
     // Bodies resting on it would sleep on in the air.
     if (!state.actor.trigger) WakeTouching(state.object.get());
     DropStandalone(state);
+  } else if (state.cell) {
+    LeaveCell(state);
   }
   if (BodyState* owner = state.owner) {
     if (std::erase(owner->solids, &state) > 0) owner->dirty = true;
@@ -297,7 +307,7 @@ void WorldCore::CreateStandalone(ColliderState& state) {
   state.object = std::move(object);
   PlaceStandalone(state);
   state.lastMatrix = collider.GetTransform().LocalToWorldMatrix();
-  WatchStandalone(state);
+  WatchTransform(state);
   // Static objects sleep so that Bullet skips them until something awake comes near; one that
   // follows a body stays awake to meet static things too.
   state.object->forceActivationState(state.owner ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
@@ -310,7 +320,7 @@ void WorldCore::PlaceStandalone(ColliderState& state) {
   state.object->setWorldTransform(ToBt(t.TransformPoint(CenterOf(*state.collider)), t.Rotation()));
 }
 
-void WorldCore::WatchStandalone(ColliderState& state) {
+void WorldCore::WatchTransform(ColliderState& state) {
   Collider& collider = *state.collider;
   collider.GetTransform().Watch();
   state.watching = true;
@@ -323,9 +333,7 @@ void WorldCore::WatchStandalone(ColliderState& state) {
   watchedScenes.emplace_back(scene, 1);
 }
 
-void WorldCore::DropStandalone(ColliderState& state) {
-  world.removeCollisionObject(state.object.get());
-  state.object.reset();
+void WorldCore::UnwatchTransform(ColliderState& state) {
   if (!state.watching) return;
   state.watching = false;
   Collider& collider = *state.collider;
@@ -338,20 +346,33 @@ void WorldCore::DropStandalone(ColliderState& state) {
     }
 }
 
-void WorldCore::ReaddStandalone(ColliderState& state) {
+void WorldCore::DropStandalone(ColliderState& state) {
   world.removeCollisionObject(state.object.get());
-  world.addCollisionObject(state.object.get(), btBroadphaseProxy::DefaultFilter,
-                           btBroadphaseProxy::AllFilter);
+  state.object.reset();
+  UnwatchTransform(state);
 }
 
-void WorldCore::WakeTouching(const btCollisionObject* object) {
+void WorldCore::Readd(btCollisionObject& object) {
+  world.removeCollisionObject(&object);
+  world.addCollisionObject(&object, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+}
+
+void WorldCore::WakeTouching(const btCollisionObject* object, int child) {
   for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-    const btCollisionObject* other = m->getBody0() == object   ? m->getBody1()
+    const bool first = m->getBody0() == object;
+    const btCollisionObject* other = first                     ? m->getBody1()
                                      : m->getBody1() == object ? m->getBody0()
                                                                : nullptr;
-    if (other && !other->isStaticOrKinematicObject())
-      const_cast<btCollisionObject*>(other)->activate(true);
+    if (!other || other->isStaticOrKinematicObject()) continue;
+    // A compound names its child in each point as (-1, index) on its side.
+    bool touches = child < 0;
+    for (int p = 0; p < m->getNumContacts() && !touches; ++p) {
+      const btManifoldPoint& point = m->getContactPoint(p);
+      touches = (first ? point.m_partId0 : point.m_partId1) < 0 &&
+                (first ? point.m_index0 : point.m_index1) == child;
+    }
+    if (touches) const_cast<btCollisionObject*>(other)->activate(true);
   }
 }
 

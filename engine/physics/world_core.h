@@ -8,6 +8,8 @@
 //     body follows the body's transform each step; each watches its transform
 //     (Transform::Watch), so a step looks only at those whose transform, a parent's or the
 //     layer changed;
+//   - a static solid collider under a StaticColliderGroup is a child of the compound of its
+//     group's cell (GroupCell), one btCollisionObject for the colliders of a square;
 //   - a WheelCollider has no Bullet object: it casts rays and pushes its body.
 // Building is lazy: enabling, disabling and changing components only mark work, done by
 // SyncStructure before a step or a query, so a template that adds a body and ten colliders
@@ -19,6 +21,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +39,7 @@ class GameObject;
 class PhysicsWorld;
 class Rigidbody;
 class Scene;
+class StaticColliderGroup;
 class Transform;
 class WheelCollider;
 struct RaycastHit;
@@ -44,6 +49,7 @@ namespace engine::physics_detail {
 
 struct BodyState;
 struct ColliderState;
+struct GroupCell;
 struct WorldCore;
 
 // Unity-like friction of 0.6 between two surfaces: Bullet multiplies the two frictions.
@@ -62,6 +68,7 @@ constexpr float kMaxQueryDistance = 1e5f;
 struct Actor {
   BodyState* body = nullptr;          // the body it moves with; null when static
   ColliderState* collider = nullptr;  // its single collider; null for a body's compound
+  GroupCell* cell = nullptr;          // the group cell whose compound it is
   bool trigger = false;
   bool dynamic = false;   // moves with a non-kinematic body
   bool collides = true;   // the body detects collisions
@@ -83,7 +90,8 @@ struct ColliderState {
   Collider* collider = nullptr;  // null once it left the world (freed at the next sync)
   WorldCore* core = nullptr;
   BodyState* owner = nullptr;  // the body it moves with
-  int childIndex = -1;         // in the owner's compound
+  GroupCell* cell = nullptr;   // the group cell holding its shape, when static and grouped
+  int childIndex = -1;         // in the owner's or the cell's compound
   int layer = 0;
   bool dirty = true;  // owner and shape to be worked out again
   bool warnedMesh = false;
@@ -92,6 +100,19 @@ struct ColliderState {
   Actor actor;
   Mat4 lastMatrix = Mat4(0.0f);  // object's transform when last synced (standalone)
   bool watching = false;         // its transform is watched while it has an object
+};
+
+// The static colliders of one StaticColliderGroup in one square of its cells: one static object
+// at the world's origin whose compound child i is the shape of children[i], placed at its
+// collider's world pose.
+struct GroupCell {
+  const StaticColliderGroup* group;
+  int x, z;  // the square, in cells from the origin
+  btCompoundShape compound;
+  btCollisionObject object;
+  Actor actor;
+  std::vector<ColliderState*> children;
+  std::array<int, kLayerCount> perLayer{};  // children on each layer
 };
 
 struct BodyState {
@@ -201,17 +222,29 @@ struct WorldCore {
   void ShowSimulatedPoses();
   void ShowDrawnPoses(float fraction);
   void ShowSimulatedPose(BodyState& body);
-  void ReaddStandalone(ColliderState& state);
-  // Watching the transform of a standalone object, with the object made or dropped.
-  void WatchStandalone(ColliderState& state);
+  // Watching the transform of a standalone or grouped collider, from when it has its place in
+  // the world to when it leaves it.
+  void WatchTransform(ColliderState& state);
+  void UnwatchTransform(ColliderState& state);
   void DropStandalone(ColliderState& state);
+  void Readd(btCollisionObject& object);
   // A standalone object follows its transform and layer where they changed: those on `object`
   // and under it.
   void FollowChanged(const GameObject& object, bool* rescaled);
   void FollowStandalone(ColliderState& state, bool* rescaled);
   void ReaddBody(BodyState& body);
   void RefreshActorLayers(Actor& actor, std::uint32_t layers);
-  void WakeTouching(const btCollisionObject* object);
+  // Wakes the bodies in contact with the object; with a child, only those touching that child
+  // of its compound.
+  void WakeTouching(const btCollisionObject* object, int child = -1);
+
+  // --- Static collider groups (static_groups.cpp). ---
+  const StaticColliderGroup* NearestGroup(const GameObject& object) const;
+  void JoinCell(ColliderState& state, const StaticColliderGroup& group);
+  void LeaveCell(ColliderState& state);
+  void MoveInCell(ColliderState& state);
+  void RelayerInCell(ColliderState& state, int layer);
+  void RefreshCellLayers(GroupCell& cell);
 
   // --- The step (physics_world.cpp) and wheels (wheels.cpp). ---
   void Step(float dt);
@@ -270,6 +303,8 @@ struct WorldCore {
   // takes their lists of changed objects (Scene::TakeChangedObjects) into `changed`.
   std::vector<std::pair<Scene*, int>> watchedScenes;
   std::vector<GameObject*> changed;
+  std::vector<std::unique_ptr<GroupCell>> cells;  // in the order they were made
+  std::map<std::tuple<const StaticColliderGroup*, int, int>, GroupCell*> cellAt;
   std::vector<std::unique_ptr<ShapeBundle>> retiredShapes;  // freed once compounds are rebuilt
   bool structureDirty = false;
   std::size_t deadColliders = 0;  // states of colliders gone, still in `colliders`
