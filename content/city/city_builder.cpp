@@ -32,10 +32,9 @@ namespace {
 
 constexpr float kSlabDepth = 1;        // of the colliders, below their surface
 constexpr float kGrassY = kGroundY - 0.1f;
-constexpr float kDistrictSize = 400;   // surfaces are merged per square of this size
+constexpr float kDistrictSize = 400;   // surfaces and still colliders are merged per square
 constexpr float kPavementTop = kGroundY + kKerbHeight;
 constexpr float kSeaBedY = kSeaSurfaceY - kSeaDepth;
-constexpr float kStaticCell = 100;     // metres: the city's still colliders are merged per square
 
 const engine::Color kAsphalt = Hex(0x3a3d42);
 const engine::Color kPavement = Hex(0xb9b5ab);
@@ -245,11 +244,11 @@ void DrawDistricts(GameObject& parent, Districts& districts) {
   }
 }
 
-// The colliders under `object` never move: they share one collision object per square of the
-// plan (queries and contacts still name each one). The ground, the promenade and the sea bed
-// stay apart, each as wide as the town.
+// The colliders under `object` never move: they share one collision object per district
+// (queries and contacts still name each one). The ground, the promenade and the sea bed stay
+// apart, each as wide as the town.
 GameObject& GroupStatics(GameObject& object) {
-  object.AddComponent<engine::StaticColliderGroup>().SetCellSize(kStaticCell);
+  object.AddComponent<engine::StaticColliderGroup>().SetCellSize(kDistrictSize);
   return object;
 }
 
