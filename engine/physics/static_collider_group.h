@@ -10,7 +10,8 @@
 // suits colliders that rarely move.
 //
 // Joins: enabled solid box, sphere and capsule colliders on its object or under it with no
-// Rigidbody between; triggers and mesh colliders stay objects of their own. The nearest group
+// Rigidbody on the way, not even a disabled one (a body left out of the world now and then
+// marks a thing that moves); triggers and mesh colliders stay objects of their own. The nearest group
 // above a collider holds it. Enabling, disabling or resizing the group takes effect before the
 // next step or query.
 #pragma once

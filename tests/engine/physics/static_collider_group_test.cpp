@@ -127,15 +127,21 @@ TEST_F(StaticColliderGroupTest, ATriggerRidingABodyEntersAndLeavesEachBlockByNam
 }
 
 TEST_F(StaticColliderGroupTest, MovedLeftDisabledAndDestroyedBlocksAreSeenAsTheyAreNow) {
-  // A crate asleep on Block6 wakes and falls when its block is disabled.
+  // A crate asleep on Block6 wakes and falls when its block is disabled; one on Block4, in the
+  // same cell, sleeps on.
   GameObject& crate = Box("Crate", Vec3(24, 2.5f, 0), Vec3One());
   Rigidbody& body = Body(crate);
+  GameObject& neighbour = Box("Neighbour", Vec3(16, 2.5f, 0), Vec3One());
+  Rigidbody& neighbourBody = Body(neighbour);
   Seconds(4);
   ASSERT_TRUE(body.IsSleeping());
+  ASSERT_TRUE(neighbourBody.IsSleeping());
   blocks[6]->GetComponent<Collider>()->SetEnabled(false);
   Seconds(3);
   EXPECT_LT(crate.GetTransform().Position().y, -15);
+  EXPECT_TRUE(neighbourBody.IsSleeping());
   scene.DestroyImmediate(crate);
+  scene.DestroyImmediate(neighbour);
 
   blocks[2]->GetTransform().Translate(Vec3(0, 0, 10));
   scene.DestroyImmediate(*blocks[0]);  // the last child takes its place in the compound
@@ -161,17 +167,21 @@ TEST_F(StaticColliderGroupTest, OnlyStaticSolidShapesJoinAndADisabledGroupLetsTh
   cart.GetTransform().SetPosition(Vec3(60, 1, 0));
   Body(cart).SetKinematic(true);
   Box("Wheelbase", Vec3(60, 1, 0), Vec3One(), &cart);
+  // A prop whose body is out of the world for now: its collider is static, but stands alone.
+  GameObject& bench = Box("Bench", Vec3(70, 0.5f, 0), Vec3One(), &city);
+  Body(bench).SetEnabled(false);
   Steps(1);
-  EXPECT_EQ(world.CollisionObjectCount(), 5) << "floor, cell, zone, ramp, cart";
+  EXPECT_EQ(world.CollisionObjectCount(), 6) << "floor, cell, zone, ramp, cart, bench";
   EXPECT_EQ(Below(60), "Cart");
+  EXPECT_EQ(Below(70), "Bench");
 
   city.GetComponent<StaticColliderGroup>()->SetEnabled(false);
   Steps(1);
-  EXPECT_EQ(world.CollisionObjectCount(), 12);
+  EXPECT_EQ(world.CollisionObjectCount(), 13);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(Below(4.0f * float(i)), "Block" + std::to_string(i));
   city.GetComponent<StaticColliderGroup>()->SetEnabled(true);
   Steps(1);
-  EXPECT_EQ(world.CollisionObjectCount(), 5);
+  EXPECT_EQ(world.CollisionObjectCount(), 6);
   EXPECT_EQ(Below(28), "Block7");
 }
 
