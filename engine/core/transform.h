@@ -112,11 +112,11 @@ class Transform {
   // so a change of a parent reaches the watcher through the parent's owner, which knows its
   // children. Watches are counted: each Watch needs its Unwatch, which must come while the
   // parents are alive. A watched transform keeps its count up the new chain when reparented.
-  void SetObserver(TransformObserver* observer) { observer_ = observer; }
+  void SetObserver(TransformObserver* observer) { watches_.observer = observer; }
   void Watch();
   void Unwatch();
   // Watches on this transform and every transform under it.
-  std::uint32_t WatchedBelow() const { return watchedBelow_; }
+  std::uint32_t WatchedBelow() const { return watches_.below; }
 
  private:
   void Turn(Quat turn, Space space);
@@ -127,8 +127,14 @@ class Transform {
   Vec3 localScale_ = Vec3One();
   Transform* parent_ = nullptr;
   std::uint64_t stamp_ = 0;  // when the local values or the parent link last changed
-  TransformObserver* observer_ = nullptr;
-  std::uint32_t watchedBelow_ = 0;
+  // Who watches belongs to the transform itself: a copy takes the pose, not the watches.
+  struct Watches {
+    TransformObserver* observer = nullptr;
+    std::uint32_t below = 0;  // watches on this transform and every one under it
+    Watches() = default;
+    Watches(const Watches&) {}
+    Watches& operator=(const Watches&) { return *this; }
+  } watches_;
 };
 
 }  // namespace engine

@@ -324,6 +324,18 @@ TEST(TransformChangeNotice, TellsOfChangesAtOrAboveAWatchedTransformOnly) {
   }
   for (Transform* t : {&grandparent, &parent, &sibling, &other, &leaf})
     EXPECT_EQ(t->WatchedBelow(), 0u) << "a count left behind";
+
+  // A copy takes the pose, not the watch: moving or re-parenting it tells nobody and leaves the
+  // original's parents their count.
+  leaf.Watch();
+  Transform copy = leaf;
+  EXPECT_EQ(copy.WatchedBelow(), 0u);
+  journal.told.clear();
+  copy.SetLocalPosition({5, 0, 0});
+  copy.SetParent(nullptr, false);
+  EXPECT_TRUE(journal.told.empty());
+  EXPECT_EQ(other.WatchedBelow(), 1u);
+  leaf.Unwatch();
 }
 
 }  // namespace
