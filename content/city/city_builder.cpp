@@ -244,15 +244,12 @@ void DrawDistricts(GameObject& parent, Districts& districts) {
   }
 }
 
-// The colliders under `object` never move: they share one collision object per district
-// (queries and contacts still name each one). The ground, the promenade and the sea bed stay
-// apart, each as wide as the town.
+}  // namespace
+
 GameObject& GroupStatics(GameObject& object) {
   object.AddComponent<engine::StaticColliderGroup>().SetCellSize(kDistrictSize);
   return object;
 }
-
-}  // namespace
 
 void Draw(GameObject& object, std::shared_ptr<const engine::Mesh> mesh,
           std::shared_ptr<const engine::Material> material) {
@@ -279,9 +276,9 @@ const CityPlan& BuildCity(GameObject& world, CityPlan plan) {
   GameObject& blocks = GroupStatics(scene.CreateObject("Blocks", &world));
   BuildBlocks(blocks, p, districts);
   DrawDistricts(roads, districts);
+  // The ground, the promenade and the sea bed stay apart, each as wide as the town.
   BuildLandAndSea(world, p);
   BuildBuildings(GroupStatics(scene.CreateObject("Buildings", &world)), p);
-  // The loose props under it have bodies of their own and stay out of the group.
   BuildStreetFurniture(GroupStatics(scene.CreateObject("StreetFurniture", &world)), p);
   return p;
 }

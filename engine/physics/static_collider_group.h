@@ -10,8 +10,10 @@
 // suits colliders that rarely move.
 //
 // Joins: enabled solid box, sphere and capsule colliders on its object or under it with no
-// Rigidbody on the way, not even a disabled one (a body left out of the world now and then
-// marks a thing that moves); triggers and mesh colliders stay objects of their own. The nearest group
+// enabled Rigidbody on the way (one enabled later takes its colliders out); triggers and mesh
+// colliders stay objects of their own. Each change of a cell makes Bullet find the contacts of
+// the bodies touching it afresh: colliders that come and go often (frozen props shown and
+// hidden) are best in a group of their own, away from those that stay. The nearest group
 // above a collider holds it. Enabling, disabling or resizing the group takes effect before the
 // next step or query.
 #pragma once

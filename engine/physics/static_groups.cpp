@@ -51,17 +51,12 @@ btTransform ChildPose(const Collider& collider) {
 
 }  // namespace
 
-// A Rigidbody on the way up, even a disabled one, marks a thing that moves on its own now and
-// then (a loose prop standing frozen): its colliders stand alone, as they would without a group.
 const StaticColliderGroup* WorldCore::NearestGroup(const GameObject& object) const {
   for (const GameObject* o = &object; o; o = o->Parent())
-    for (const auto& component : o->Components()) {
-      if (component->Destroying()) continue;
-      if (dynamic_cast<const Rigidbody*>(component.get())) return nullptr;
+    for (const auto& component : o->Components())
       if (auto* group = dynamic_cast<const StaticColliderGroup*>(component.get());
-          group && group->Enabled())
+          group && group->Enabled() && !group->Destroying())
         return group;
-    }
   return nullptr;
 }
 

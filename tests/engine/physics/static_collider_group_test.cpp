@@ -167,13 +167,22 @@ TEST_F(StaticColliderGroupTest, OnlyStaticSolidShapesJoinAndADisabledGroupLetsTh
   cart.GetTransform().SetPosition(Vec3(60, 1, 0));
   Body(cart).SetKinematic(true);
   Box("Wheelbase", Vec3(60, 1, 0), Vec3One(), &cart);
-  // A prop whose body is out of the world for now: its collider is static, but stands alone.
-  GameObject& bench = Box("Bench", Vec3(70, 0.5f, 0), Vec3One(), &city);
-  Body(bench).SetEnabled(false);
+  // A prop whose body is out of the world for now: its collider is static and joins the cell,
+  // until the body comes back and takes it.
+  GameObject& bench = Box("Bench", Vec3(35, 0.5f, 0), Vec3One(), &city);
+  Rigidbody& benchBody = Body(bench);
+  benchBody.SetEnabled(false);
   Steps(1);
-  EXPECT_EQ(world.CollisionObjectCount(), 6) << "floor, cell, zone, ramp, cart, bench";
+  EXPECT_EQ(world.CollisionObjectCount(), 5) << "floor, cell, zone, ramp, cart";
   EXPECT_EQ(Below(60), "Cart");
-  EXPECT_EQ(Below(70), "Bench");
+  EXPECT_EQ(Below(35), "Bench");
+  benchBody.SetKinematic(true);
+  benchBody.SetEnabled(true);
+  Steps(1);
+  EXPECT_EQ(world.CollisionObjectCount(), 6) << "and the bench's body";
+  RaycastHit hit;
+  ASSERT_TRUE(world.Raycast(Vec3(35, 10, 0), Vec3Down(), 20, &hit));
+  EXPECT_EQ(hit.rigidbody, &benchBody);
 
   city.GetComponent<StaticColliderGroup>()->SetEnabled(false);
   Steps(1);
