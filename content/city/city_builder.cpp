@@ -15,6 +15,7 @@
 #include "engine/graphics/procedural_textures.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
+#include "engine/physics/static_collider_group.h"
 #include "engine/scene/scene.h"
 
 namespace content::city {
@@ -31,7 +32,7 @@ namespace {
 
 constexpr float kSlabDepth = 1;        // of the colliders, below their surface
 constexpr float kGrassY = kGroundY - 0.1f;
-constexpr float kDistrictSize = 400;   // surfaces are merged per square of this size
+constexpr float kDistrictSize = 400;   // surfaces and still colliders are merged per square
 constexpr float kPavementTop = kGroundY + kKerbHeight;
 constexpr float kSeaBedY = kSeaSurfaceY - kSeaDepth;
 
@@ -245,6 +246,11 @@ void DrawDistricts(GameObject& parent, Districts& districts) {
 
 }  // namespace
 
+GameObject& GroupStatics(GameObject& object) {
+  object.AddComponent<engine::StaticColliderGroup>().SetCellSize(kDistrictSize);
+  return object;
+}
+
 void Draw(GameObject& object, std::shared_ptr<const engine::Mesh> mesh,
           std::shared_ptr<const engine::Material> material) {
   auto& renderer = object.AddComponent<engine::MeshRenderer>();
@@ -265,14 +271,15 @@ const CityPlan& BuildCity(GameObject& world, CityPlan plan) {
   const CityPlan& p = map.plan;
 
   Districts districts(p.land);
-  GameObject& roads = scene.CreateObject("Roads", &world);
+  GameObject& roads = GroupStatics(scene.CreateObject("Roads", &world));
   BuildRoads(roads, p, districts);
-  GameObject& blocks = scene.CreateObject("Blocks", &world);
+  GameObject& blocks = GroupStatics(scene.CreateObject("Blocks", &world));
   BuildBlocks(blocks, p, districts);
   DrawDistricts(roads, districts);
+  // The ground, the promenade and the sea bed stay apart, each as wide as the town.
   BuildLandAndSea(world, p);
-  BuildBuildings(scene.CreateObject("Buildings", &world), p);
-  BuildStreetFurniture(scene.CreateObject("StreetFurniture", &world), p);
+  BuildBuildings(GroupStatics(scene.CreateObject("Buildings", &world)), p);
+  BuildStreetFurniture(GroupStatics(scene.CreateObject("StreetFurniture", &world)), p);
   return p;
 }
 

@@ -220,7 +220,9 @@ void BuildStreetFurniture(GameObject& parent, const CityPlan& plan) {
                              random.Chance(0.5f) ? m.pine : m.broadleaf);
     tree.GetTransform().SetLocalScale(Vec3(random.Range(0.8f, 1.3f)));
   }
-  GameObject& loose = scene.CreateObject("LooseProps", &parent);
+  // Frozen props stand as still colliders, shown and hidden as cameras pass: a group of their
+  // own keeps that coming and going away from the posts' cells.
+  GameObject& loose = GroupStatics(scene.CreateObject("LooseProps", &parent));
   auto& manager = loose.AddComponent<traffic::UnfreezeManager>();
   for (const Prop& prop : plan.props) {
     switch (prop.kind) {

@@ -17,6 +17,10 @@ namespace content::city {
 void Draw(engine::GameObject& object, std::shared_ptr<const engine::Mesh> mesh,
           std::shared_ptr<const engine::Material> material);
 
+// Marks the colliders under `object` as still: they share one collision object per district
+// (queries and contacts still name each one). Returns `object`.
+engine::GameObject& GroupStatics(engine::GameObject& object);
+
 // Buildings with window facades, one box collider each.
 void BuildBuildings(engine::GameObject& parent, const CityPlan& plan);
 // Trees, lamp posts, benches, bins and traffic lights.

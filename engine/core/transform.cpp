@@ -28,6 +28,11 @@ Quat NormalizedOrIdentity(Quat q) {
 void Transform::SetParentPointer(Transform* parent) {
   assert((!parent || !parent->IsChildOf(*this)) &&
          "a transform cannot be parented to itself or to one of its descendants");
+  if (const std::uint32_t n = watches_.below; n != 0) {
+    // The watches under this transform leave the old chain of parents for the new one.
+    for (Transform* t = parent_; t; t = t->parent_) t->watches_.below -= n;
+    for (Transform* t = parent; t; t = t->parent_) t->watches_.below += n;
+  }
   parent_ = parent;
   Touch();
 }
@@ -214,6 +219,16 @@ Mat4 Transform::WorldToLocalMatrix() const {
 void Transform::Touch() {
   static std::atomic<std::uint64_t> counter{0};
   stamp_ = counter.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (watches_.below != 0 && watches_.observer) watches_.observer->TransformTouched(*this);
+}
+
+void Transform::Watch() {
+  for (Transform* t = this; t; t = t->parent_) ++t->watches_.below;
+}
+
+void Transform::Unwatch() {
+  assert(watches_.below > 0 && "unwatching a transform nobody watches");
+  for (Transform* t = this; t; t = t->parent_) --t->watches_.below;
 }
 
 std::uint64_t Transform::PoseStamp() const {

@@ -12,6 +12,19 @@ namespace engine {
 
 enum class Space { Self, World };
 
+class Transform;
+
+// Told when a transform somebody watches (Transform::Watch), or a transform above one, is
+// changed: its world pose, or that of a watched transform under it, may differ. The scene object
+// owning the transform is its observer.
+class TransformObserver {
+ public:
+  virtual void TransformTouched(Transform& touched) = 0;
+
+ protected:
+  ~TransformObserver() = default;
+};
+
 class Transform {
  public:
   Transform() = default;
@@ -92,6 +105,19 @@ class Transform {
   // cache of world values (a collider's pose, a draw matrix) can skip the matrix work.
   std::uint64_t PoseStamp() const;
 
+  // --- Change notice --------------------------------------------------------------------------
+  // A cache of world poses that must follow a transform (the physics world's static colliders)
+  // watches it instead of reading every stamp each step. While a transform at or under this
+  // one is watched, every change of this one's local values or parent link tells the observer,
+  // so a change of a parent reaches the watcher through the parent's owner, which knows its
+  // children. Watches are counted: each Watch needs its Unwatch, which must come while the
+  // parents are alive. A watched transform keeps its count up the new chain when reparented.
+  void SetObserver(TransformObserver* observer) { watches_.observer = observer; }
+  void Watch();
+  void Unwatch();
+  // Watches on this transform and every transform under it.
+  std::uint32_t WatchedBelow() const { return watches_.below; }
+
  private:
   void Turn(Quat turn, Space space);
   void Touch();
@@ -101,6 +127,14 @@ class Transform {
   Vec3 localScale_ = Vec3One();
   Transform* parent_ = nullptr;
   std::uint64_t stamp_ = 0;  // when the local values or the parent link last changed
+  // Who watches belongs to the transform itself: a copy takes the pose, not the watches.
+  struct Watches {
+    TransformObserver* observer = nullptr;
+    std::uint32_t below = 0;  // watches on this transform and every one under it
+    Watches() = default;
+    Watches(const Watches&) {}
+    Watches& operator=(const Watches&) { return *this; }
+  } watches_;
 };
 
 }  // namespace engine

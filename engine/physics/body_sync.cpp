@@ -9,6 +9,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/world_core.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/scene.h"
 
 namespace engine::physics_detail {
 
@@ -266,32 +267,53 @@ void WorldCore::SyncPoses() {
   for (auto& body : bodies)
     if (body->rb && body->rb->isInWorld()) SyncBodyPose(*body);
 
-  bool scaled = false;
-  for (Watch& watch : watched) {
-    ColliderState& state = *watch.state;
-    const int layer = watch.object->Layer();
-    if (layer != watch.layer) {
-      watch.layer = state.layer = layer;
-      RefreshActorLayers(state.actor, 1u << layer);
-      ReaddStandalone(state);
-    }
-    const std::uint64_t stamp = watch.transform->PoseStamp();
-    if (stamp == watch.lastStamp) continue;
-    watch.lastStamp = stamp;
-    const Transform& t = *watch.transform;
-    const Mat4 matrix = t.LocalToWorldMatrix();
-    if (matrix == state.lastMatrix) continue;
-    state.lastMatrix = matrix;
-    if (ScaleChanged(t.LossyScale(), state.shape->scale)) {
-      ColliderChanged(*state.collider);
-      scaled = true;
-      continue;
-    }
-    PlaceStandalone(state);
-    world.updateSingleAabb(state.object.get());
-    if (!state.owner) WakeTouching(state.object.get());
+  // Only what changed since the last step: a city of still colliders costs nothing here.
+  bool rescaled = false;
+  for (std::size_t i = 0; i < watchedScenes.size(); ++i) {
+    watchedScenes[i].first->TakeChangedObjects(changed);
+    for (const GameObject* object : changed)
+      if (object) FollowChanged(*object, &rescaled);
   }
-  if (scaled) SyncStructure();
+  changed.clear();
+  if (rescaled) SyncStructure();
+}
+
+void WorldCore::FollowChanged(const GameObject& object, bool* rescaled) {
+  if (object.GetTransform().WatchedBelow() == 0) return;
+  for (const auto& component : object.Components())
+    if (auto* collider = dynamic_cast<Collider*>(component.get()))
+      if (ColliderState* state = StateOf(*collider); state && state->watching)
+        FollowStandalone(*state, rescaled);
+  for (const auto& child : object.Children()) FollowChanged(*child, rescaled);
+}
+
+void WorldCore::FollowStandalone(ColliderState& state, bool* rescaled) {
+  const GameObject& object = state.collider->Object();
+  if (object.Layer() != state.layer) {
+    if (state.cell) {
+      RelayerInCell(state, object.Layer());
+    } else {
+      state.layer = object.Layer();
+      RefreshActorLayers(state.actor, 1u << state.layer);
+      Readd(*state.object);
+    }
+  }
+  const Transform& t = object.GetTransform();
+  const Mat4 matrix = t.LocalToWorldMatrix();
+  if (matrix == state.lastMatrix) return;
+  state.lastMatrix = matrix;
+  if (ScaleChanged(t.LossyScale(), state.shape->scale)) {
+    ColliderChanged(*state.collider);
+    *rescaled = true;
+    return;
+  }
+  if (state.cell) {
+    MoveInCell(state);
+    return;
+  }
+  PlaceStandalone(state);
+  world.updateSingleAabb(state.object.get());
+  if (!state.owner) WakeTouching(state.object.get());
 }
 
 void WorldCore::SyncBodyPose(BodyState& state) {

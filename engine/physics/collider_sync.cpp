@@ -11,6 +11,7 @@
 #include "engine/physics/wheel_collider.h"
 #include "engine/physics/world_core.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/scene.h"
 
 namespace engine::physics_detail {
 
@@ -123,10 +124,10 @@ void WorldCore::Unregister(Collider& collider) {
     wheel.grounded_ = false;
     wheel.ground_.Reset();
   }
-  // The state itself lives on until the next sync: a compound may still point at its shape.
+  // The state itself lives on past the next sync: a compound may still point at its shape.
   state->collider = nullptr;
   StateOf(collider) = nullptr;
-  anyDead = true;
+  ++deadColliders;
   structureDirty = true;
 }
 
@@ -183,7 +184,11 @@ void WorldCore::SyncStructure() {
     for (auto& state : colliders) {
       if (!state->object) continue;
       RefreshActorLayers(state->actor, state->actor.layers);
-      ReaddStandalone(*state);
+      Readd(*state->object);
+    }
+    for (auto& cell : cells) {
+      RefreshActorLayers(cell->actor, cell->actor.layers);
+      Readd(cell->object);
     }
     for (auto& body : bodies) {
       if (!body->rb) continue;
@@ -192,8 +197,10 @@ void WorldCore::SyncStructure() {
     }
   }
 
-  if (anyDead) {
-    anyDead = false;
+  // A city holds tens of thousands of colliders while cars come and go by the dozen: the dead
+  // are swept out once they are an eighth of the list, not at every sync that has one.
+  if (deadColliders > 0 && deadColliders * 8 >= colliders.size()) {
+    deadColliders = 0;
     std::erase_if(colliders, [](const auto& state) { return state->collider == nullptr; });
   }
   retiredShapes.clear();
@@ -247,6 +254,10 @@ void WorldCore::Attach(ColliderState& state, BodyState* owner) {
   } else if (owner) {
     owner->solids.push_back(&state);
     owner->dirty = true;
+  } else if (const StaticColliderGroup* group =
+                 collider.GetKind() == Collider::Kind::Mesh ? nullptr
+                                                            : NearestGroup(collider.Object())) {
+    JoinCell(state, *group);
   } else {
     CreateStandalone(state);
   }
@@ -257,6 +268,8 @@ void WorldCore::Detach(ColliderState& state) {
     // Bodies resting on it would sleep on in the air.
     if (!state.actor.trigger) WakeTouching(state.object.get());
     DropStandalone(state);
+  } else if (state.cell) {
+    LeaveCell(state);
   }
   if (BodyState* owner = state.owner) {
     if (std::erase(owner->solids, &state) > 0) owner->dirty = true;
@@ -294,7 +307,7 @@ void WorldCore::CreateStandalone(ColliderState& state) {
   state.object = std::move(object);
   PlaceStandalone(state);
   state.lastMatrix = collider.GetTransform().LocalToWorldMatrix();
-  WatchStandalone(state);
+  WatchTransform(state);
   // Static objects sleep so that Bullet skips them until something awake comes near; one that
   // follows a body stays awake to meet static things too.
   state.object->forceActivationState(state.owner ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
@@ -307,38 +320,59 @@ void WorldCore::PlaceStandalone(ColliderState& state) {
   state.object->setWorldTransform(ToBt(t.TransformPoint(CenterOf(*state.collider)), t.Rotation()));
 }
 
-void WorldCore::WatchStandalone(ColliderState& state) {
-  const Collider& collider = *state.collider;
-  state.watchIndex = int(watched.size());
-  watched.push_back({&state, &collider.Object(), &collider.GetTransform(),
-                     collider.GetTransform().PoseStamp(), state.layer});
+void WorldCore::WatchTransform(ColliderState& state) {
+  Collider& collider = *state.collider;
+  collider.GetTransform().Watch();
+  state.watching = true;
+  Scene* scene = &collider.Object().GetScene();
+  for (auto& [watched, count] : watchedScenes)
+    if (watched == scene) {
+      ++count;
+      return;
+    }
+  watchedScenes.emplace_back(scene, 1);
+}
+
+void WorldCore::UnwatchTransform(ColliderState& state) {
+  if (!state.watching) return;
+  state.watching = false;
+  Collider& collider = *state.collider;
+  collider.GetTransform().Unwatch();
+  Scene* scene = &collider.Object().GetScene();
+  for (auto it = watchedScenes.begin(); it != watchedScenes.end(); ++it)
+    if (it->first == scene) {
+      if (--it->second == 0) watchedScenes.erase(it);
+      return;
+    }
 }
 
 void WorldCore::DropStandalone(ColliderState& state) {
   world.removeCollisionObject(state.object.get());
   state.object.reset();
-  // Swapped with the last entry: the order of the look does not matter.
-  const std::size_t i = std::size_t(state.watchIndex);
-  watched[i] = watched.back();
-  watched[i].state->watchIndex = int(i);
-  watched.pop_back();
-  state.watchIndex = -1;
+  UnwatchTransform(state);
 }
 
-void WorldCore::ReaddStandalone(ColliderState& state) {
-  world.removeCollisionObject(state.object.get());
-  world.addCollisionObject(state.object.get(), btBroadphaseProxy::DefaultFilter,
-                           btBroadphaseProxy::AllFilter);
+void WorldCore::Readd(btCollisionObject& object) {
+  world.removeCollisionObject(&object);
+  world.addCollisionObject(&object, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
 }
 
-void WorldCore::WakeTouching(const btCollisionObject* object) {
+void WorldCore::WakeTouching(const btCollisionObject* object, int child) {
   for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-    const btCollisionObject* other = m->getBody0() == object   ? m->getBody1()
+    const bool first = m->getBody0() == object;
+    const btCollisionObject* other = first                     ? m->getBody1()
                                      : m->getBody1() == object ? m->getBody0()
                                                                : nullptr;
-    if (other && !other->isStaticOrKinematicObject())
-      const_cast<btCollisionObject*>(other)->activate(true);
+    if (!other || other->isStaticOrKinematicObject()) continue;
+    // A compound names its child in each point as (-1, index) on its side.
+    bool touches = child < 0;
+    for (int p = 0; p < m->getNumContacts() && !touches; ++p) {
+      const btManifoldPoint& point = m->getContactPoint(p);
+      touches = (first ? point.m_partId0 : point.m_partId1) < 0 &&
+                (first ? point.m_index0 : point.m_index1) == child;
+    }
+    if (touches) const_cast<btCollisionObject*>(other)->activate(true);
   }
 }
 

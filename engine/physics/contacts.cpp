@@ -36,6 +36,10 @@ void ForEachComponent(GameObject& object, Fn fn) {
 
 ColliderState* WorldCore::Resolve(const Actor& actor, int part, int index) const {
   if (actor.collider) return actor.collider;
+  if (actor.cell) {
+    const auto& children = actor.cell->children;
+    return part < 0 && index >= 0 && index < int(children.size()) ? children[index] : nullptr;
+  }
   if (!actor.body) return nullptr;
   const auto& children = actor.body->children;
   // A compound reports its child as (-1, index); a triangle mesh child overwrites that with its

@@ -61,8 +61,10 @@ WorldCore::~WorldCore() {
     StateOf(*body->body) = nullptr;
     WorldOf(*body->body) = nullptr;
   }
+  for (auto& cell : cells) world.removeCollisionObject(&cell->object);
   for (auto& state : colliders) {
-    if (state->object) world.removeCollisionObject(state->object.get());
+    if (state->object) DropStandalone(*state);  // its transform is watched no more
+    if (state->cell) UnwatchTransform(*state);
     if (state->collider) {
       StateOf(*state->collider) = nullptr;
       WorldOf(*state->collider) = nullptr;
@@ -195,6 +197,8 @@ int PhysicsWorld::ColliderCount() const {
   return int(std::count_if(core_->colliders.begin(), core_->colliders.end(),
                            [](const auto& s) { return s->collider != nullptr; }));
 }
+
+int PhysicsWorld::CollisionObjectCount() const { return core_->world.getNumCollisionObjects(); }
 
 std::int64_t PhysicsWorld::StepCount() const { return core_->stepCount; }
 

@@ -102,11 +102,14 @@ class PhysicsWorld {
   // Counts for tests and the statistics overlay.
   int BodyCount() const;
   int ColliderCount() const;
+  // Bullet's objects: a body, a standalone collider or trigger, a group cell each.
+  int CollisionObjectCount() const;
   std::int64_t StepCount() const;
 
  private:
   friend class Collider;
   friend class Rigidbody;
+  friend class StaticColliderGroup;
   physics_detail::WorldCore& Core() { return *core_; }
 
   std::unique_ptr<physics_detail::WorldCore> core_;

@@ -91,7 +91,9 @@ class Caster final : public btBroadphaseRayCallback {
     const Actor* actor = WorldCore::ActorOf(object);
     if (!actor || !admit_(*actor)) return true;
     const btCollisionShape* shape = object->getCollisionShape();
-    if (shape->isCompound()) {
+    if (actor->cell) {
+      Cell(*object, *actor);
+    } else if (shape->isCompound()) {
       const auto* compound = static_cast<const btCompoundShape*>(shape);
       const auto& children = actor->body ? actor->body->children : std::vector<ColliderState*>();
       for (int i = 0; i < compound->getNumChildShapes() && i < int(children.size()); ++i)
@@ -104,6 +106,27 @@ class Caster final : public btBroadphaseRayCallback {
   }
 
  private:
+  // A group cell's compound holds hundreds of children: its tree finds those the ray passes.
+  void Cell(btCollisionObject& object, const Actor& actor) {
+    struct Leaves final : btDbvt::ICollide {
+      Leaves(Caster& c, btCollisionObject& o, const Actor& a) : caster(c), object(o), actor(a) {}
+      void Process(const btDbvtNode* leaf) override {
+        const auto& compound = static_cast<const btCompoundShape&>(*object.getCollisionShape());
+        const int i = leaf->dataAsInt;
+        caster.Shape(object, actor, actor.cell->children[std::size_t(i)],
+                     compound.getChildShape(i),
+                     object.getWorldTransform() * compound.getChildTransform(i));
+      }
+      Caster& caster;
+      btCollisionObject& object;
+      const Actor& actor;
+    } leaves(*this, object, actor);
+    const auto& compound = static_cast<const btCompoundShape&>(*object.getCollisionShape());
+    const btTransform& pose = object.getWorldTransform();
+    btDbvt::rayTest(compound.getDynamicAabbTree()->m_root, pose.invXform(from_),
+                    pose.invXform(to_), leaves);
+  }
+
   void Shape(btCollisionObject& object, const Actor& actor, ColliderState* collider,
              const btCollisionShape* shape, const btTransform& pose) {
     if (!collider || !collider->collider) return;

@@ -5,7 +5,11 @@
 //   - a Rigidbody is one btRigidBody whose shape is a compound of its solid colliders, placed
 //     relative to the centre of mass (Bullet's body origin);
 //   - a static collider, and every trigger, is a btCollisionObject of its own; a trigger on a
-//     body follows the body's transform each step;
+//     body follows the body's transform each step; each watches its transform
+//     (Transform::Watch), so a step looks only at those whose transform, a parent's or the
+//     layer changed;
+//   - a static solid collider under a StaticColliderGroup is a child of the compound of its
+//     group's cell (GroupCell), one btCollisionObject for the colliders of a square;
 //   - a WheelCollider has no Bullet object: it casts rays and pushes its body.
 // Building is lazy: enabling, disabling and changing components only mark work, done by
 // SyncStructure before a step or a query, so a template that adds a body and ten colliders
@@ -17,6 +21,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +38,8 @@ class Component;
 class GameObject;
 class PhysicsWorld;
 class Rigidbody;
+class Scene;
+class StaticColliderGroup;
 class Transform;
 class WheelCollider;
 struct RaycastHit;
@@ -41,6 +49,7 @@ namespace engine::physics_detail {
 
 struct BodyState;
 struct ColliderState;
+struct GroupCell;
 struct WorldCore;
 
 // Unity-like friction of 0.6 between two surfaces: Bullet multiplies the two frictions.
@@ -59,6 +68,7 @@ constexpr float kMaxQueryDistance = 1e5f;
 struct Actor {
   BodyState* body = nullptr;          // the body it moves with; null when static
   ColliderState* collider = nullptr;  // its single collider; null for a body's compound
+  GroupCell* cell = nullptr;          // the group cell whose compound it is
   bool trigger = false;
   bool dynamic = false;   // moves with a non-kinematic body
   bool collides = true;   // the body detects collisions
@@ -80,7 +90,8 @@ struct ColliderState {
   Collider* collider = nullptr;  // null once it left the world (freed at the next sync)
   WorldCore* core = nullptr;
   BodyState* owner = nullptr;  // the body it moves with
-  int childIndex = -1;         // in the owner's compound
+  GroupCell* cell = nullptr;   // the group cell holding its shape, when static and grouped
+  int childIndex = -1;         // in the owner's or the cell's compound
   int layer = 0;
   bool dirty = true;  // owner and shape to be worked out again
   bool warnedMesh = false;
@@ -88,17 +99,20 @@ struct ColliderState {
   std::unique_ptr<btCollisionObject> object;  // static collider or trigger
   Actor actor;
   Mat4 lastMatrix = Mat4(0.0f);  // object's transform when last synced (standalone)
-  int watchIndex = -1;           // in WorldCore::watched while it has an object
+  bool watching = false;         // its transform is watched while it has an object
 };
 
-// A standalone object's entry in the list each step looks through for moved transforms: what
-// the look reads, packed together, so that a city of still colliders costs a walk of one array.
-struct Watch {
-  ColliderState* state;
-  const GameObject* object;
-  const Transform* transform;
-  std::uint64_t lastStamp;  // the transform's PoseStamp when last synced: equal means unmoved
-  int layer;                // the object's layer then
+// The static colliders of one StaticColliderGroup in one square of its cells: one static object
+// at the world's origin whose compound child i is the shape of children[i], placed at its
+// collider's world pose.
+struct GroupCell {
+  const StaticColliderGroup* group;
+  int x, z;  // the square, in cells from the origin
+  btCompoundShape compound;
+  btCollisionObject object;
+  Actor actor;
+  std::vector<ColliderState*> children;
+  std::array<int, kLayerCount> perLayer{};  // children on each layer
 };
 
 struct BodyState {
@@ -208,13 +222,29 @@ struct WorldCore {
   void ShowSimulatedPoses();
   void ShowDrawnPoses(float fraction);
   void ShowSimulatedPose(BodyState& body);
-  void ReaddStandalone(ColliderState& state);
-  // Entering and leaving `watched`, with the object made or dropped.
-  void WatchStandalone(ColliderState& state);
+  // Watching the transform of a standalone or grouped collider, from when it has its place in
+  // the world to when it leaves it.
+  void WatchTransform(ColliderState& state);
+  void UnwatchTransform(ColliderState& state);
   void DropStandalone(ColliderState& state);
+  void Readd(btCollisionObject& object);
+  // A standalone object follows its transform and layer where they changed: those on `object`
+  // and under it.
+  void FollowChanged(const GameObject& object, bool* rescaled);
+  void FollowStandalone(ColliderState& state, bool* rescaled);
   void ReaddBody(BodyState& body);
   void RefreshActorLayers(Actor& actor, std::uint32_t layers);
-  void WakeTouching(const btCollisionObject* object);
+  // Wakes the bodies in contact with the object; with a child, only those touching that child
+  // of its compound.
+  void WakeTouching(const btCollisionObject* object, int child = -1);
+
+  // --- Static collider groups (static_groups.cpp). ---
+  const StaticColliderGroup* NearestGroup(const GameObject& object) const;
+  void JoinCell(ColliderState& state, const StaticColliderGroup& group);
+  void LeaveCell(ColliderState& state);
+  void MoveInCell(ColliderState& state);
+  void RelayerInCell(ColliderState& state, int layer);
+  void RefreshCellLayers(GroupCell& cell);
 
   // --- The step (physics_world.cpp) and wheels (wheels.cpp). ---
   void Step(float dt);
@@ -269,10 +299,15 @@ struct WorldCore {
   std::vector<std::unique_ptr<BodyState>> bodies;
   std::vector<std::unique_ptr<ColliderState>> colliders;
   std::vector<ColliderState*> dirtyColliders;
-  std::vector<Watch> watched;  // every standalone object, in no particular order
+  // The scenes whose transforms standalone objects watch, with how many watch there: each step
+  // takes their lists of changed objects (Scene::TakeChangedObjects) into `changed`.
+  std::vector<std::pair<Scene*, int>> watchedScenes;
+  std::vector<GameObject*> changed;
+  std::vector<std::unique_ptr<GroupCell>> cells;  // in the order they were made
+  std::map<std::tuple<const StaticColliderGroup*, int, int>, GroupCell*> cellAt;
   std::vector<std::unique_ptr<ShapeBundle>> retiredShapes;  // freed once compounds are rebuilt
   bool structureDirty = false;
-  bool anyDead = false;
+  std::size_t deadColliders = 0;  // states of colliders gone, still in `colliders`
 
   std::unordered_map<PairKey, Pair, PairKeyHash> pairs;
 };

@@ -8,14 +8,23 @@
 
 namespace engine {
 
-GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
+GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {
+  transform_.SetObserver(this);
+}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+  if (changedSlot_ >= 0) scene_->ForgetChanged(*this);
+}
 
 void GameObject::SetLayer(int layer) {
   ENGINE_CHECK(layer >= 0 && layer < 32, "layers are numbered 0..31");
+  if (layer == layer_) return;
   layer_ = layer;
+  // A watcher of this object's transform keeps what it knows of the layer too.
+  if (transform_.WatchedBelow() != 0) scene_->NoteChanged(*this);
 }
+
+void GameObject::TransformTouched(Transform&) { scene_->NoteChanged(*this); }
 
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;

@@ -17,7 +17,7 @@ namespace engine {
 
 class Scene;
 
-class GameObject {
+class GameObject final : private TransformObserver {
  public:
   GameObject(Scene& scene, std::string name);
   ~GameObject();
@@ -117,6 +117,8 @@ class GameObject {
   friend class Scene;
 
   void AttachComponent(std::unique_ptr<Component> component, std::uint8_t phases);
+  // A watched transform at or under this object's may have moved: the scene lists this object.
+  void TransformTouched(Transform& touched) override;
   // Recomputes activeInHierarchy for this subtree and runs the reactions that follow.
   void RefreshActive(bool parentShowing);
 
@@ -132,6 +134,7 @@ class GameObject {
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   LifeToken life_ = MakeLifeToken();
+  int changedSlot_ = -1;  // in the scene's list of changed objects while listed
 };
 
 using ObjectRef = Ref<GameObject>;

@@ -205,6 +205,26 @@ bool Scene::HasInvoke(const Component& c, const OpInfo& op) const {
   return false;
 }
 
+// ---------------------------------------------------------------- changes of watched transforms
+
+void Scene::NoteChanged(GameObject& object) {
+  if (object.changedSlot_ >= 0) return;
+  object.changedSlot_ = int(changed_.size());
+  changed_.push_back(&object);
+}
+
+void Scene::ForgetChanged(GameObject& object) {
+  changed_[std::size_t(object.changedSlot_)] = nullptr;
+  object.changedSlot_ = -1;
+}
+
+void Scene::TakeChangedObjects(std::vector<GameObject*>& out) {
+  out.clear();
+  out.swap(changed_);
+  for (GameObject* object : out)
+    if (object) object->changedSlot_ = -1;
+}
+
 std::size_t Scene::PendingInvokeCount() const {
   return std::count_if(invokes_.begin(), invokes_.end(),
                        [](const auto& inv) { return !inv->cancelled && inv->target; });

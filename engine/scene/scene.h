@@ -107,6 +107,13 @@ class Scene {
   }
   void SetDrawHook(std::function<void()> draw) { draw_ = std::move(draw); }
 
+  // --- Changes a watcher of transforms follows (Transform::Watch). ---
+  // The objects whose transform, or whose layer, changed while a transform at or under theirs
+  // is watched, each once, in the order of their first change since the last take; an object
+  // destroyed since reads as null. The scene's physics world takes them before each step; the
+  // list swaps into `out`, whose old content is dropped.
+  void TakeChangedObjects(std::vector<GameObject*>& out);
+
   // Counts for tests and the statistics overlay.
   std::size_t PendingInvokeCount() const;
   std::size_t RoutineCount() const;
@@ -159,6 +166,8 @@ class Scene {
   void RunDestroyReactions(GameObject& object);
   void ForgetComponent(Component& c);
   void CompactPhases();
+  void NoteChanged(GameObject& object);
+  void ForgetChanged(GameObject& object);
 
   Services services_;
   SceneRegistry registry_;
@@ -168,6 +177,8 @@ class Scene {
   int passDepth_ = 0;  // >0 while a phase list is being walked
   bool inFrame_ = false;
 
+  // Before roots_: objects freed with the scene still find it.
+  std::vector<GameObject*> changed_;
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<PhaseEntry> phaseLists_[kPhaseLists];
   bool phasesDirty_ = false;

@@ -217,17 +217,21 @@ TEST_F(CitydriveProcessTest, AnOpenEndedRunStopsCleanlyOnSigterm) {
 }
 
 TEST_F(CitydriveProcessTest, SigtermDuringALongStepEndsItWithinAFrameAndTheSettingsAreKept) {
+  // In a ride, with the traffic about, a million frames take far longer than the wait: the menu
+  // alone may run them all before the signal comes.
   ChildRun run{{"--headless", "--automation", "--data-dir", DataDir()},
                R"({"id":1,"cmd":"set_setting","key":"Doller","type":"int","value":777})"
                "\n"
-               R"({"id":2,"cmd":"step","frames":1000000})"
+               R"({"id":2,"cmd":"call","component":"canvas_handler","op":"Play","args":[0]})"
+               "\n"
+               R"({"id":3,"cmd":"step","frames":1000000})"
                "\n",
                std::chrono::milliseconds(1500)};
   ChildResult r = RunProgram(run);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::vector<std::string> lines = Lines(r.out);
-  ASSERT_EQ(lines.size(), 2u) << r.out;
-  const json step = json::parse(lines[1]);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  const json step = json::parse(lines[2]);
   EXPECT_EQ(step["stopped"], true) << lines[1];
   EXPECT_LT(step["frames"].get<long long>(), 1'000'000) << lines[1];
   EXPECT_EQ(engine::SettingsStore::Open({fs::path(DataDir()) / "settings.db"})->GetInt("Doller"), 777);

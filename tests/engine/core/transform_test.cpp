@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "tests/engine/core/math_expect.h"
@@ -275,6 +276,66 @@ TEST(TransformPoseStamp, ChangesWithEveryWorldPoseChangeAndOnlyThen) {
   const std::uint64_t settled = leaf.PoseStamp();
   sibling.SetLocalPosition({3, 0, 0});
   EXPECT_EQ(leaf.PoseStamp(), settled);
+}
+
+// A watcher of the leaf hears of every change that can move it, told by the transform that
+// changed (a parent's owner then finds the leaf among its children), and of nothing else; a
+// re-parented leaf takes its watch to the new parents.
+TEST(TransformChangeNotice, TellsOfChangesAtOrAboveAWatchedTransformOnly) {
+  struct Journal final : TransformObserver {
+    void TransformTouched(Transform& touched) override { told.push_back(&touched); }
+    std::vector<const Transform*> told;
+  };
+  Journal journal;
+  Transform grandparent, parent, sibling, other, leaf;
+  for (Transform* t : {&grandparent, &parent, &sibling, &other, &leaf}) t->SetObserver(&journal);
+  parent.SetParentPointer(&grandparent);
+  sibling.SetParentPointer(&parent);
+  leaf.SetParentPointer(&parent);
+  leaf.Watch();
+  EXPECT_EQ(grandparent.WatchedBelow(), 1u);
+  EXPECT_EQ(sibling.WatchedBelow(), 0u);
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const Transform* told;  // null: nobody
+  };
+  const Step steps[] = {
+      {"leaf position", [&] { leaf.SetLocalPosition({1, 0, 0}); }, &leaf},
+      {"parent rotation", [&] { parent.SetEulerAngles({0, 30, 0}); }, &parent},
+      {"grandparent scale", [&] { grandparent.SetLocalScale({2, 2, 2}); }, &grandparent},
+      {"a sibling", [&] { sibling.SetLocalPosition({3, 0, 0}); }, nullptr},
+      {"a transform elsewhere", [&] { other.SetLocalPosition({3, 0, 0}); }, nullptr},
+      {"leaf re-parented", [&] { leaf.SetParent(&other, true); }, &leaf},
+      {"the new parent", [&] { other.SetLocalPosition({0, 1, 0}); }, &other},
+      {"the old parent", [&] { parent.SetLocalPosition({0, 1, 0}); }, nullptr},
+      {"unwatched, the leaf itself", [&] { leaf.Unwatch(); leaf.SetLocalPosition({}); }, nullptr},
+  };
+  for (const Step& step : steps) {
+    journal.told.clear();
+    step.change();
+    if (step.told) {
+      ASSERT_FALSE(journal.told.empty()) << step.what;
+      for (const Transform* t : journal.told) EXPECT_EQ(t, step.told) << step.what;
+    } else {
+      EXPECT_TRUE(journal.told.empty()) << step.what;
+    }
+  }
+  for (Transform* t : {&grandparent, &parent, &sibling, &other, &leaf})
+    EXPECT_EQ(t->WatchedBelow(), 0u) << "a count left behind";
+
+  // A copy takes the pose, not the watch: moving or re-parenting it tells nobody and leaves the
+  // original's parents their count.
+  leaf.Watch();
+  Transform copy = leaf;
+  EXPECT_EQ(copy.WatchedBelow(), 0u);
+  journal.told.clear();
+  copy.SetLocalPosition({5, 0, 0});
+  copy.SetParent(nullptr, false);
+  EXPECT_TRUE(journal.told.empty());
+  EXPECT_EQ(other.WatchedBelow(), 1u);
+  leaf.Unwatch();
 }
 
 }  // namespace
