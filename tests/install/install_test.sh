@@ -63,8 +63,12 @@ run() {
 version=$(run -- --version)
 [[ $version =~ ^citydrive\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed '$version'"
 
-# The feed is read by a worker thread: enough frames for its answer on a busy machine.
-if ! run -- --headless --frames 1200 --verbose 2>"$work/log"; then fail "the installed program did not run"; fi
+# The feed is read by a worker thread while the frames run as fast as they can: a busy machine
+# may answer it after a short run has ended, so the run is tried again, longer, until it shows.
+for frames in 1200 12000 60000; do
+  if ! run -- --headless --frames $frames --verbose 2>"$work/log"; then fail "the installed program did not run"; fi
+  grep -q -F "IAS: the main feed $marker" "$work/log" && break
+done
 grep -q -F "[info]  data: game data from $prefix/share/citydrive" "$work/log" || fail "did not read the installed data"
 grep -q -F "IAS: the main feed $marker could not be fetched" "$work/log" || fail "the installed game.json was not the one read"
 grep -q -F "[error]" "$work/log" && fail "errors in a clean start: $(grep -F '[error]' "$work/log")"
