@@ -83,6 +83,10 @@ float TrafficLaneManager::UpdateAICalculationMode(AIVehicleLaneData& LaneData,
       SetPresent(v, true);
     };
     if (mode == 3) {
+      // Nobody sees a far car blend across: a lane change it had begun is over, or it would
+      // come back near (or be relocated) a lane's width beside its lane.
+      v.IsChangingLane = false;
+      v.LaneChangePositionOffset = engine::Vec3Zero();
       Apply(body, handler, {false, true, false, false, false});
       // Until a spot near the player takes it, a vehicle to be relocated is parked out of
       // sight too: frozen where it turned far it would still be drawn.

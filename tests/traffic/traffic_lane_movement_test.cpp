@@ -525,6 +525,21 @@ TEST_F(Siren, TheHornRightBehindMovesACarToTheNextLowerLaneAndItBlendsAcross) {
   EXPECT_EQ(Find(id).lane, 0) << "the horn behind in the other lane leaves it alone";
 }
 
+TEST_F(Siren, ACarThatTurnsFarWhileBlendingAcrossEndsItsLaneChange) {
+  const int id = Driving(1, 0.3f);
+  VehicleTrafficData& car = manager->GetCarData()[std::size_t(id)];
+  PlayerBehind(id, 8, 0, true);
+  Step();
+  ASSERT_TRUE(car.IsChangingLane);
+  // The player is gone at once, and the car's next distance check is due.
+  player->GetTransform().SetPosition({-3000, 0, 0});
+  Find(id).slot->TimeUntilNextDistanceCheck = 0;
+  Step(2);
+  ASSERT_EQ(Find(id).slot->CalculationMode, 3);
+  EXPECT_FALSE(car.IsChangingLane);
+  EXPECT_EQ(car.LaneChangePositionOffset, Vec3(0.0f));
+}
+
 TEST_F(Siren, NoLaneChangeWhereTheNeighbourLaneIsTakenOrRunsTheOtherWayOrTheHornIsNotForIt) {
   const struct {
     const char* what;
