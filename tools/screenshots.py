@@ -425,18 +425,24 @@ def shoot_traffic(binary, size, out_dir):
         decline_offer()
         picture("traffic-busy-street")
 
-        # A car knocked off its lane: it rolls on, then turns back towards its place in the lane;
-        # seen from behind on the street while it is still askew to it.
+        # A car knocked off its lane: thrown askew across the street by the blow, it waits,
+        # then drives back towards its place in the lane; seen from behind on the street while
+        # it is still askew to it.
         knocked = vehicles()[busiest["id"]]
         ch.send(cmd="call", component="AICarHandler", path=knocked["path"],
                 op="DebugBringOffRoad")
-        left = knocked["position"]
-        for _ in range(80):
+        r = math.radians(yaw + 90)
+        thrown = [knocked["position"][0] + 4 * math.sin(r), knocked["position"][1] + 0.3,
+                  knocked["position"][2] + 4 * math.cos(r)]
+        ch.send(cmd="place", path=knocked["path"], position=thrown, rotation=[0, yaw + 50, 0])
+        for _ in range(160):
             ch.send(cmd="step", seconds=0.25)
             now = vehicles()[busiest["id"]]
             turn = (ch.send(cmd="get", path=now["path"])["rotation"][1] - yaw + 180) % 360 - 180
-            if not now["onLane"] and now["route"] > 0 and now["speed"] > 2 and abs(turn) > 30:
+            if not now["onLane"] and now["route"] > 0 and now["speed"] > 2 and abs(turn) > 15:
                 break
+        else:
+            raise RuntimeError("the knocked car never drove back askew to its lane")
         # Behind it along the street, the knocked car a little aside of the player's.
         spot = clear_spot(now["position"], 20)
         put_player(spot, heading_to(spot, now["position"]) - 12)
