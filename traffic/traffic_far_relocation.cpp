@@ -123,10 +123,10 @@ bool TrafficLaneManager::RelocateVehicle(const PendingRelocation& pending,
     --from.TotalActiveAIVehicles;
     lane.ActiveAIVehicles.push_back(moved);
     ++lane.TotalActiveAIVehicles;
-    NoteSlotAdded(lane);
     AIVehicleLaneData& slot = lane.ActiveAIVehicles.back();
     vehicle.LastTargetPosition = spot;
     slot.TimeUntilNextDistanceCheck = UpdateAICalculationMode(slot, lane, spot);
+    NoteSlotAdded(lane, slot.CalculationMode);
     ++relocatedCount_;
     return true;
   }

@@ -164,6 +164,21 @@ TEST_F(Lane, LengthIsMeasuredOnceAndThenCached) {
   EXPECT_FLOAT_EQ(straight.GetLength(1, false), 5);
 }
 
+TEST_F(Lane, TheShapeStampGrowsWhenALengthChangesOrACurveGoes) {
+  // What keeps copies of lengths (the lane passes) looks again only when this moves.
+  LaneBezierHandler& curve = Make(Vec3(0), Vec3(20, 0, 0));
+  curve.GetLength(10, false);
+  const std::uint64_t measured = LaneBezierHandler::ShapeStamp();
+  EXPECT_FLOAT_EQ(curve.GetLength(10, true), 20);
+  curve.SetPoint(3, Vec3(30, 0, 0));  // the baked length stands until measured again
+  EXPECT_EQ(LaneBezierHandler::ShapeStamp(), measured) << "nothing a copy holds changed";
+  EXPECT_FLOAT_EQ(curve.GetLength(10, true), 30);
+  const std::uint64_t remeasured = LaneBezierHandler::ShapeStamp();
+  EXPECT_GT(remeasured, measured);
+  scene.DestroyImmediate(curve.Object());
+  EXPECT_GT(LaneBezierHandler::ShapeStamp(), remeasured);
+}
+
 TEST_F(Lane, DirectionsAreSixBakedBandsRoundedHalfToEven) {
   // A quarter turn to the right: heading north at the start, east at the end.
   LaneBezierHandler& curve = Make(Vec3(0), Vec3(10, 0, 10), {Vec3(0, 0, 10)});
