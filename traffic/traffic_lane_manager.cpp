@@ -24,6 +24,8 @@ namespace {
 constexpr int kSparkPoolSize = 5;
 // The despawn destroys this many vehicles per frame after the first.
 constexpr std::size_t kDespawnPerFrame = 20;
+// Slots each lane has room for from the start: most lanes never hold more.
+constexpr std::size_t kSlotsReserved = 4;
 
 }  // namespace
 
@@ -91,6 +93,7 @@ void TrafficLaneManager::SetActiveMap(int MapID) {
   }
   CachedActiveMap = MapID;
   ActiveMapTrafficData = &TrafficData[std::size_t(MapID)];
+  RefreshLanes();  // before any vehicle takes a slot, so that every lane gets its room in order
   ResetAllClosedRoads();
   // Queued relocations and their spots name lanes of the map that was active.
   relocationQueue_.clear();
@@ -296,6 +299,11 @@ void TrafficLaneManager::RefreshLanes() {
         TrafficLaneData& lane = road.Lanes[std::size_t(l)];
         LaneBezierHandler* curve = lane.Bezier.Get();
         lanes_.push_back({&lane, curve, curve ? curve->CachedLength : 0.0f, r});
+        // Room for the first few slots, lane after lane, so that the movement walk finds the
+        // slots of one stretch of lanes side by side instead of all over the heap. Only lanes
+        // still empty: a slot someone holds keeps its place.
+        if (lane.ActiveAIVehicles.empty() && lane.ActiveAIVehicles.capacity() < kSlotsReserved)
+          lane.ActiveAIVehicles.reserve(kSlotsReserved);
       }
     }
     laneStart_.push_back(int(lanes_.size()));

@@ -238,8 +238,9 @@ class TrafficLaneManager final : public engine::Component {
     int road = 0;
   };
   // The entries are made again when another map is active, the map's roads were replaced or a
-  // lane curve was destroyed or measured anew (LaneBezierHandler::ShapeStamp); the walk marks
-  // when the vehicle count changed too.
+  // lane curve was destroyed or measured anew (LaneBezierHandler::ShapeStamp), and then each
+  // empty lane gets room for a few slots; the walk marks are made again when the vehicle count
+  // changed too.
   void RefreshLanes();
   // The passes walk only the lanes marked as holding a slot, and the placement only those
   // marked as holding a near one (calculation mode 0 to 2). Every add of a slot by the manager
