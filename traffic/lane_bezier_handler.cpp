@@ -99,6 +99,18 @@ float LaneBezierHandler::GetLength(int Accuracy, bool ForceRegen) {
   return CachedLength;
 }
 
+void LaneBezierHandler::FlatBounds(engine::Vec2& min, engine::Vec2& max) const {
+  const auto& p = CachedPoints;
+  const int c = ControlPointCount();
+  // The points GetPosition shapes the curve with: a curve stays inside their hull.
+  const Vec3* used[] = {&p[0], &p[3], c >= 1 ? &p[1] : &p[0], c >= 2 ? &p[2] : &p[0]};
+  min = max = engine::Vec2(p[0].x, p[0].z);
+  for (const Vec3* point : used) {
+    min = glm::min(min, engine::Vec2(point->x, point->z));
+    max = glm::max(max, engine::Vec2(point->x, point->z));
+  }
+}
+
 Vec3 LaneBezierHandler::GetVelocity(float t) const {
   const auto& p = CachedPoints;
   const int c = ControlPointCount();

@@ -57,6 +57,8 @@ class LaneBezierHandler final : public engine::Component {
   // (no control points, or UseBezierCurve false: the cheap one far traffic uses) extrapolates.
   engine::Vec3 GetPosition(float t, bool UseBezierCurve) const;
   float GetLength(int Accuracy, bool ForceRegen);
+  // The flat (x, z) box round the points that shape the curve; the curve never leaves it.
+  void FlatBounds(engine::Vec2& min, engine::Vec2& max) const;
   engine::Vec3 GetVelocity(float t) const;
   // The baked heading nearest t: six bands, at t = 0, 0.2 .. 1.0 (halves go to the even band).
   engine::Quat GetDirection(float t) const;
