@@ -1,6 +1,7 @@
 #include "traffic/lane_bezier_handler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "engine/core/log.h"
@@ -22,6 +23,19 @@ ENGINE_REGISTER(LaneBezierHandler, c) {
   c.Op("SwapStartAndEndPositions", &LaneBezierHandler::SwapStartAndEndPositions);
   c.Op("SnapPointsToRoadSurface", &LaneBezierHandler::SnapPointsToRoadSurface);
 }
+
+namespace {
+
+// One counter for every curve: a copy made before any change anywhere is older than its value.
+std::atomic<std::uint64_t> shapeStamp{0};
+
+void TouchShape() { shapeStamp.fetch_add(1, std::memory_order_relaxed); }
+
+}  // namespace
+
+LaneBezierHandler::~LaneBezierHandler() { TouchShape(); }
+
+std::uint64_t LaneBezierHandler::ShapeStamp() { return shapeStamp.load(std::memory_order_relaxed); }
 
 void LaneBezierHandler::Awake() { UpdateCachedPoints(); }
 
@@ -73,13 +87,28 @@ float LaneBezierHandler::GetLength(int Accuracy, bool ForceRegen) {
   if (CachedLength > 0 && !ForceRegen) return CachedLength;
   const auto& p = CachedPoints;
   const int c = ControlPointCount();
+  float length;
   if (c == 0)
-    CachedLength = glm::distance(p[0], p[3]);
+    length = glm::distance(p[0], p[3]);
   else if (c == 1)
-    CachedLength = Bezier::GetLength(p[0], p[1], p[3], Accuracy);
+    length = Bezier::GetLength(p[0], p[1], p[3], Accuracy);
   else
-    CachedLength = Bezier::GetLength(p[0], p[1], p[2], p[3], Accuracy);
+    length = Bezier::GetLength(p[0], p[1], p[2], p[3], Accuracy);
+  if (length != CachedLength) TouchShape();
+  CachedLength = length;
   return CachedLength;
+}
+
+void LaneBezierHandler::FlatBounds(engine::Vec2& min, engine::Vec2& max) const {
+  const auto& p = CachedPoints;
+  const int c = ControlPointCount();
+  // The points GetPosition shapes the curve with: a curve stays inside their hull.
+  const Vec3* used[] = {&p[0], &p[3], c >= 1 ? &p[1] : &p[0], c >= 2 ? &p[2] : &p[0]};
+  min = max = engine::Vec2(p[0].x, p[0].z);
+  for (const Vec3* point : used) {
+    min = glm::min(min, engine::Vec2(point->x, point->z));
+    max = glm::max(max, engine::Vec2(point->x, point->z));
+  }
 }
 
 Vec3 LaneBezierHandler::GetVelocity(float t) const {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -30,14 +31,21 @@ class LaneBezierHandler final : public engine::Component {
   bool IsIntersection = false;
   bool WaitForClearIntersection = false;
   bool DontWaitForThisLane = false;
-  // Metres; 0 or less means not measured yet, and the first GetLength measures it.
+  // Metres; 0 or less means not measured yet, and the first GetLength measures it. Set it
+  // through GetLength: the lane passes keep copies, which a measure with a new result renews.
   float CachedLength = 0;
   // [0] start, [1] first control point, [2] second control point, [3] end.
   std::array<engine::Vec3, 4> CachedPoints{engine::Vec3Zero(), engine::Vec3Zero(),
                                            engine::Vec3Zero(), engine::Vec3Zero()};
 
+  ~LaneBezierHandler() override;
+
   // The end point and the control points exist (they are children of this object).
   void Awake() override;
+
+  // Grows whenever a lane curve goes away or a measure changes its length, so that a copy of
+  // curves and lengths (the lane manager's) knows when to look again.
+  static std::uint64_t ShapeStamp();
 
   // Cached point i; an index outside 0 .. 3 is logged and answered with zero.
   engine::Vec3 GetPoint(int i) const;
@@ -49,6 +57,8 @@ class LaneBezierHandler final : public engine::Component {
   // (no control points, or UseBezierCurve false: the cheap one far traffic uses) extrapolates.
   engine::Vec3 GetPosition(float t, bool UseBezierCurve) const;
   float GetLength(int Accuracy, bool ForceRegen);
+  // The flat (x, z) box round the points that shape the curve; the curve never leaves it.
+  void FlatBounds(engine::Vec2& min, engine::Vec2& max) const;
   engine::Vec3 GetVelocity(float t) const;
   // The baked heading nearest t: six bands, at t = 0, 0.2 .. 1.0 (halves go to the even band).
   engine::Quat GetDirection(float t) const;

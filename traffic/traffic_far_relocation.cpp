@@ -30,7 +30,21 @@ constexpr float kCandidateSpacing = 5.0f;
 // The candidates are sampled again once the player is this far from where they were.
 constexpr float kCandidatesStale = 10.0f;
 
+// A sampled place is a sum of its lane's shaping points, rounded: a lane whose box stays this far
+// outside a band has no place inside it, metres.
+constexpr float kBoundsMargin = 1.0f;
+
 float FlatDistance(engine::Vec3 a, engine::Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// Whether a lane inside the flat box [min, max] may have places between `from` and `to` metres
+// from `centre`.
+bool BoxMeetsBand(engine::Vec2 min, engine::Vec2 max, engine::Vec3 centre, float from, float to) {
+  const engine::Vec2 c(centre.x, centre.z);
+  const engine::Vec2 nearest = glm::clamp(c, min, max);
+  const engine::Vec2 farthest = glm::max(glm::abs(c - min), glm::abs(c - max));
+  return glm::length(nearest - c) <= to + kBoundsMargin &&
+         glm::length(farthest) >= from - kBoundsMargin;
+}
 
 }  // namespace
 
@@ -123,10 +137,10 @@ bool TrafficLaneManager::RelocateVehicle(const PendingRelocation& pending,
     --from.TotalActiveAIVehicles;
     lane.ActiveAIVehicles.push_back(moved);
     ++lane.TotalActiveAIVehicles;
-    NoteSlotAdded(lane);
     AIVehicleLaneData& slot = lane.ActiveAIVehicles.back();
     vehicle.LastTargetPosition = spot;
     slot.TimeUntilNextDistanceCheck = UpdateAICalculationMode(slot, lane, spot);
+    NoteSlotAdded(lane, slot.CalculationMode);
     ++relocatedCount_;
     return true;
   }
@@ -146,14 +160,19 @@ void TrafficLaneManager::GatherRelocationCandidates(engine::Vec3 centre, float i
     const TrafficRoadData& road = map.RoadData[std::size_t(r)];
     if (road.IntersectionID >= 0) continue;  // no vehicle starts on a turning path
     for (int l = 0; l < road.LaneCount; ++l) {
-      const TrafficLaneData& lane = road.Lanes[std::size_t(l)];
-      if (!lane.Bezier) continue;
-      const float length = lane.Bezier->GetLength(10, false);
+      const LaneShape shape = ShapeOf(road.Lanes[std::size_t(l)]);
+      if (!shape.curve) continue;
+      const LaneBezierHandler& curve = *shape.curve;
+      const float length = shape.length;
       if (length <= 0) continue;
+      // Most of a city's lanes lie wholly inside or beyond the band.
+      engine::Vec2 min, max;
+      curve.FlatBounds(min, max);
+      if (!BoxMeetsBand(min, max, centre, from, to)) continue;
       const int samples = std::max(1, int(length / kCandidateSpacing));
       for (int i = 0; i <= samples; ++i) {
         const float p = float(i) / float(samples);
-        const float d = FlatDistance(lane.Bezier->GetPosition(p, true), centre);
+        const float d = FlatDistance(curve.GetPosition(p, true), centre);
         if (d >= from && d <= to) relocationCandidates_.push_back({r, l, p});
       }
     }

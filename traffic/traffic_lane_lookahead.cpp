@@ -3,6 +3,7 @@
 // may be entered.
 #include <cmath>
 
+#include "engine/core/check.h"
 #include "engine/scene/game_object.h"
 #include "packages/bike_controller.h"
 #include "packages/car_controller.h"
@@ -82,8 +83,10 @@ BlockageType TrafficLaneManager::GetTrafficBlockState(const TrafficLaneData& Sel
 BlockageType TrafficLaneManager::IsVehicleInProgress(const TrafficLaneData& SelectedLane,
                                                      float MinProgress, int CalculationMode,
                                                      float DistanceMultiplier) const {
-  LaneBezierHandler& curve = *SelectedLane.Bezier;
-  const float d = DistanceBetweenVehicles / curve.GetLength(10, false);
+  const LaneShape shape = ShapeOf(SelectedLane);
+  ENGINE_CHECK(shape.curve, "a lane without a curve was looked along");
+  LaneBezierHandler& curve = *shape.curve;
+  const float d = DistanceBetweenVehicles / shape.length;
   const float MaxProgress = MinProgress + d * DistanceMultiplier;
   BlockageType b = GetTrafficBlockState(SelectedLane, MinProgress, MaxProgress);
   if (b != BlockageType::None) return b;
@@ -95,7 +98,9 @@ BlockageType TrafficLaneManager::IsVehicleInProgress(const TrafficLaneData& Sele
       for (const JointLaneData& joint : SelectedLane.JointLanes) {
         const TrafficLaneData& next = ActiveMapTrafficData->RoadData[std::size_t(joint.RoadID)]
                                           .Lanes[std::size_t(joint.LaneID)];
-        const float nextD = DistanceBetweenVehicles / next.Bezier->GetLength(10, false);
+        const LaneShape nextShape = ShapeOf(joint);
+        ENGINE_CHECK(nextShape.curve, "a following lane without a curve was looked along");
+        const float nextD = DistanceBetweenVehicles / nextShape.length;
         b = GetTrafficBlockState(next, -1, nextD);
         if (b != BlockageType::None) return b;
       }

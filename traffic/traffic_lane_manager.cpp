@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -23,6 +24,8 @@ namespace {
 constexpr int kSparkPoolSize = 5;
 // The despawn destroys this many vehicles per frame after the first.
 constexpr std::size_t kDespawnPerFrame = 20;
+// Slots each lane has room for from the start: most lanes never hold more.
+constexpr std::size_t kSlotsReserved = 4;
 
 }  // namespace
 
@@ -90,6 +93,7 @@ void TrafficLaneManager::SetActiveMap(int MapID) {
   }
   CachedActiveMap = MapID;
   ActiveMapTrafficData = &TrafficData[std::size_t(MapID)];
+  RefreshLanes();  // before any vehicle takes a slot, so that every lane gets its room in order
   ResetAllClosedRoads();
   // Queued relocations and their spots name lanes of the map that was active.
   relocationQueue_.clear();
@@ -168,72 +172,167 @@ void TrafficLaneManager::Update() {
   const bool moveHere = UpdateCalculationsOn == UpdateModes::PerFrame;
   const bool placeHere = UpdateMovementOn == UpdateModes::PerFrame;
   if (!moveHere && !placeHere) return;
-  const float dt = GetTime().deltaTime;
-  MapTrafficData& map = *ActiveMapTrafficData;
-  RefreshOccupiedLanes();
-  for (int r = 0; r < map.RoadCount; ++r) {
-    TrafficRoadData& road = map.RoadData[std::size_t(r)];
-    walkMarks_ = occupiedLanes_.data() + laneStart_[std::size_t(r)];
-    if (moveHere) UpdateAIMovement(road, dt);
-    if (placeHere) PlaceRoad(road, false);
-  }
-  walkMarks_ = nullptr;
+  RefreshLanes();
+  WalkRoads(moveHere, placeHere, false, GetTime().deltaTime);
 }
 
 void TrafficLaneManager::FixedUpdate() {
   if (!PassesMayRun()) return;
-  const float dt = GetTime().fixedDeltaTime;
-  MapTrafficData& map = *ActiveMapTrafficData;
-  RefreshOccupiedLanes();
-  for (int r = 0; r < map.RoadCount; ++r) {
-    TrafficRoadData& road = map.RoadData[std::size_t(r)];
-    walkMarks_ = occupiedLanes_.data() + laneStart_[std::size_t(r)];
-    if (UpdateCalculationsOn == UpdateModes::PerPhysicsStep) UpdateAIMovement(road, dt);
-    if (!PlaceRoad(road, true)) break;
-  }
-  walkMarks_ = nullptr;
+  RefreshLanes();
+  // The physics step's walk runs whatever UpdateMovementOn says: it drives the vehicles
+  // knocked off their lanes.
+  WalkRoads(UpdateCalculationsOn == UpdateModes::PerPhysicsStep, true, true,
+            GetTime().fixedDeltaTime);
 }
 
-void TrafficLaneManager::NoteSlotAdded(const TrafficLaneData& lane) {
-  if (occupiedMap_ != ActiveMapTrafficData || lane.RoadID < 0 ||
-      std::size_t(lane.RoadID) >= laneStart_.size())
-    return;
+namespace {
+
+// The first marked lane at `from` or after it; marks.size() when there is none. Most lanes of
+// a city hold no near vehicle, so the marks are skipped eight at a time.
+std::size_t NextMark(const std::vector<std::uint8_t>& marks, std::size_t from) {
+  const std::size_t n = marks.size();
+  const std::uint8_t* m = marks.data();
+  for (; from < n && from % 8 != 0; ++from)
+    if (m[from]) return from;
+  for (; from + 8 <= n; from += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, m + from, sizeof word);
+    if (word) break;
+  }
+  for (; from < n; ++from)
+    if (m[from]) return from;
+  return n;
+}
+
+}  // namespace
+
+void TrafficLaneManager::WalkRoads(bool move, bool place, bool inPhysicsStep, float DeltaTime) {
+  MapTrafficData& map = *ActiveMapTrafficData;
+  // Roads without a marked lane have nothing to move or place. A walk that moves visits the
+  // roads holding a slot, one that only places those holding a near one; marks set during the
+  // walk on lanes further on are seen when it gets there.
+  const std::vector<std::uint8_t>& roadMarks = move ? occupiedLanes_ : nearLanes_;
+  for (std::size_t f = NextMark(roadMarks, 0); f < lanes_.size(); f = NextMark(roadMarks, f)) {
+    const int r = lanes_[f].road;
+    TrafficRoadData& road = map.RoadData[std::size_t(r)];
+    const std::size_t first = std::size_t(laneStart_[std::size_t(r)]);
+    const std::size_t end = std::size_t(laneStart_[std::size_t(r) + 1]);
+    if (move) {
+      for (std::size_t g = first; g < end; ++g) {
+        if (!occupiedLanes_[g]) continue;
+        const TrafficLaneData& lane = *lanes_[g].lane;
+        if (lane.TotalActiveAIVehicles < 1) {
+          occupiedLanes_[g] = nearLanes_[g] = 0;
+          continue;
+        }
+        const LaneShape shape = ShapeAt(int(g), lane);
+        if (shape.curve)
+          MoveLane(road, int(g - first), *shape.curve, shape.length, DeltaTime, &nearLanes_[g]);
+      }
+    }
+    if (place && !PlaceRoad(road, first, inPhysicsStep)) return;
+    f = end;
+  }
+}
+
+int TrafficLaneManager::EntryOf(const TrafficLaneData& lane) const {
+  if (lanesMap_ != ActiveMapTrafficData || !ActiveMapTrafficData || lane.RoadID < 0 ||
+      lane.RoadID >= lanesRoadCount_)
+    return -1;
   const TrafficRoadData& road = ActiveMapTrafficData->RoadData[std::size_t(lane.RoadID)];
   const std::ptrdiff_t l = &lane - road.Lanes.data();
-  if (l >= 0 && l < road.LaneCount)
-    occupiedLanes_[std::size_t(laneStart_[std::size_t(lane.RoadID)] + l)] = 1;
+  const int first = laneStart_[std::size_t(lane.RoadID)];
+  if (l < 0 || l >= laneStart_[std::size_t(lane.RoadID) + 1] - first) return -1;
+  return first + int(l);
 }
 
-void TrafficLaneManager::RefreshOccupiedLanes() {
-  const MapTrafficData& map = *ActiveMapTrafficData;
-  if (occupiedMap_ == &map && occupiedForCount_ == TotalAIVehicles &&
-      laneStart_.size() == std::size_t(std::max(0, map.RoadCount)))
-    return;
-  occupiedMap_ = &map;
-  occupiedForCount_ = TotalAIVehicles;
-  laneStart_.clear();
-  occupiedLanes_.clear();
-  for (int r = 0; r < map.RoadCount; ++r) {
-    const TrafficRoadData& road = map.RoadData[std::size_t(r)];
-    laneStart_.push_back(int(occupiedLanes_.size()));
-    for (int l = 0; l < road.LaneCount; ++l)
-      occupiedLanes_.push_back(road.Lanes[std::size_t(l)].TotalActiveAIVehicles > 0);
+int TrafficLaneManager::EntryOf(const JointLaneData& link) const {
+  if (lanesMap_ != ActiveMapTrafficData || !ActiveMapTrafficData || link.RoadID < 0 ||
+      link.RoadID >= lanesRoadCount_ || link.LaneID < 0)
+    return -1;
+  const int f = laneStart_[std::size_t(link.RoadID)] + link.LaneID;
+  return f < laneStart_[std::size_t(link.RoadID) + 1] ? f : -1;
+}
+
+TrafficLaneManager::LaneShape TrafficLaneManager::ShapeAt(int entry,
+                                                          const TrafficLaneData& lane) const {
+  // A curve moved, measured anew or gone since the entries were made: the lane knows better.
+  if (entry >= 0 && lanesShapeStamp_ == LaneBezierHandler::ShapeStamp()) {
+    const LaneEntry& e = lanes_[std::size_t(entry)];
+    if (!e.curve) return {nullptr, 0.0f};
+    return {e.curve, e.length > 0 ? e.length : e.curve->GetLength(10, false)};
   }
+  LaneBezierHandler* curve = lane.Bezier.Get();
+  return {curve, curve ? curve->GetLength(10, false) : 0.0f};
 }
 
-bool TrafficLaneManager::PlaceRoad(TrafficRoadData& road, bool inPhysicsStep) {
+TrafficLaneManager::LaneShape TrafficLaneManager::ShapeOf(const JointLaneData& link) const {
+  const TrafficLaneData& lane = ActiveMapTrafficData->RoadData[std::size_t(link.RoadID)]
+                                    .Lanes[std::size_t(link.LaneID)];
+  return ShapeAt(EntryOf(link), lane);
+}
+
+void TrafficLaneManager::NoteSlotAdded(const TrafficLaneData& lane, int mode) {
+  const int f = EntryOf(lane);
+  if (f < 0) return;
+  occupiedLanes_[std::size_t(f)] = 1;
+  if (mode < 3) nearLanes_[std::size_t(f)] = 1;
+}
+
+void TrafficLaneManager::RefreshLanes() {
+  MapTrafficData& map = *ActiveMapTrafficData;
+  const bool sameLanes = lanesMap_ == &map && lanesRoads_ == map.RoadData.data() &&
+                         lanesRoadCount_ == map.RoadCount &&
+                         lanesShapeStamp_ == LaneBezierHandler::ShapeStamp();
+  if (sameLanes && occupiedForCount_ == TotalAIVehicles) return;
+  if (!sameLanes) {
+    lanesMap_ = &map;
+    lanesRoads_ = map.RoadData.data();
+    lanesRoadCount_ = std::max(0, map.RoadCount);
+    lanesShapeStamp_ = LaneBezierHandler::ShapeStamp();
+    lanes_.clear();
+    laneStart_.clear();
+    for (int r = 0; r < lanesRoadCount_; ++r) {
+      TrafficRoadData& road = map.RoadData[std::size_t(r)];
+      laneStart_.push_back(int(lanes_.size()));
+      for (int l = 0; l < road.LaneCount; ++l) {
+        TrafficLaneData& lane = road.Lanes[std::size_t(l)];
+        LaneBezierHandler* curve = lane.Bezier.Get();
+        lanes_.push_back({&lane, curve, curve ? curve->CachedLength : 0.0f, r});
+        // Room for the first few slots, lane after lane, so that the movement walk finds the
+        // slots of one stretch of lanes side by side instead of all over the heap. Only lanes
+        // still empty: a slot someone holds keeps its place.
+        if (lane.ActiveAIVehicles.empty() && lane.ActiveAIVehicles.capacity() < kSlotsReserved)
+          lane.ActiveAIVehicles.reserve(kSlotsReserved);
+      }
+    }
+    laneStart_.push_back(int(lanes_.size()));
+  }
+  // Which lanes hold a slot; any of them may hold a near one until its movement says.
+  occupiedForCount_ = TotalAIVehicles;
+  occupiedLanes_.resize(lanes_.size());
+  for (std::size_t f = 0; f < lanes_.size(); ++f)
+    occupiedLanes_[f] = lanes_[f].lane->TotalActiveAIVehicles > 0;
+  nearLanes_ = occupiedLanes_;
+}
+
+bool TrafficLaneManager::PlaceRoad(TrafficRoadData& road, std::size_t first, bool inPhysicsStep) {
   const bool place = (UpdateMovementOn == UpdateModes::PerPhysicsStep) == inPhysicsStep;
-  // With ShortRoadOptimization the walk of a road stops at its first far vehicle.
+  // With ShortRoadOptimization the walk of a road stops at its first far vehicle, so it looks
+  // at every lane holding a slot; otherwise only the near ones have anything to place.
+  const std::uint8_t* marks = (ShortRoadOptimization ? occupiedLanes_ : nearLanes_).data() + first;
   bool keep = true;
   for (int l = 0; l < road.LaneCount && keep; ++l) {
-    if (!LaneInWalk(road, l)) continue;
+    if (!marks[l]) continue;
     TrafficLaneData& lane = road.Lanes[std::size_t(l)];
+    bool near = false;
     for (int s = 0; s < lane.TotalActiveAIVehicles && keep; ++s) {
       const AIVehicleLaneData& slot = lane.ActiveAIVehicles[std::size_t(s)];
       if (slot.CalculationMode >= 3) {
         keep = !ShortRoadOptimization;
         continue;
       }
+      near = true;
       VehicleTrafficData& vehicle = CarObjects[std::size_t(slot.VehicleID)];
       const bool onLane = vehicle.IsOnRoad || vehicle.IsAllowedOffRoadMovement;
       if (!inPhysicsStep) {
@@ -246,6 +345,9 @@ bool TrafficLaneManager::PlaceRoad(TrafficRoadData& road, bool inPhysicsStep) {
       if (place && onLane && !IsCarHandlerDestroyed(vehicle.CarHandler.Get()))
         PlaceVehicle(vehicle);
     }
+    // A lane found with no near slot is left out of the next placements; a walk cut short
+    // by ShortRoadOptimization has not looked at all of them.
+    if (!near && keep && !ShortRoadOptimization) nearLanes_[first + std::size_t(l)] = 0;
   }
   return true;
 }

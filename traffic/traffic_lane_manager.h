@@ -226,22 +226,56 @@ class TrafficLaneManager final : public engine::Component {
  private:
   // Both passes run only with vehicles, a monitored transform and an active map.
   bool PassesMayRun() const;
-  // The passes walk only the lanes marked as holding a slot. Every add of a slot by the
-  // manager marks its lane (NoteSlotAdded); a walk drops the marks of lanes it finds empty.
-  // All lanes are looked at again when the vehicle count or the map changed since the last
-  // look, which is when code outside the manager puts slots in lanes (a fixture, a tool).
-  void NoteSlotAdded(const TrafficLaneData& lane);
-  void RefreshOccupiedLanes();
-  // Whether the walk under way is to visit lane `l` of `road` (every lane outside a walk).
-  bool LaneInWalk(const TrafficRoadData& road, int l) {
-    if (!walkMarks_) return true;
-    std::uint8_t& mark = walkMarks_[l];
-    if (mark && road.Lanes[std::size_t(l)].TotalActiveAIVehicles < 1) mark = 0;
-    return mark != 0;
-  }
-  // The placement loop of one road; inPhysicsStep adds the physics driving of off-lane
-  // vehicles. False when a vehicle without a body ends the physics step's pass.
-  bool PlaceRoad(TrafficRoadData& road, bool inPhysicsStep);
+
+  // What the passes read of one lane of the active map, packed by lane: a road's lanes in
+  // order, the roads in order, road r's first at laneStart_[r]. A city holds tens of thousands
+  // of lanes; reading these in one array instead of through each lane's curve handle keeps a
+  // pass over thousands of far vehicles from waiting on memory.
+  struct LaneEntry {
+    TrafficLaneData* lane = nullptr;
+    LaneBezierHandler* curve = nullptr;  // null: the curve is gone, the lane is not moved on
+    float length = 0;  // the curve's baked length; 0 or less: not baked, asked of the curve
+    int road = 0;
+  };
+  // The entries are made again when another map is active, the map's roads were replaced or a
+  // lane curve was destroyed or measured anew (LaneBezierHandler::ShapeStamp), and then each
+  // empty lane gets room for a few slots; the walk marks are made again when the vehicle count
+  // changed too.
+  void RefreshLanes();
+  // The passes walk only the lanes marked as holding a slot, and the placement only those
+  // marked as holding a near one (calculation mode 0 to 2). Every add of a slot by the manager
+  // marks its lane (NoteSlotAdded), the movement of a lane marks it near again by what it
+  // holds afterwards, and a walk drops the marks of lanes it finds empty. All lanes are looked
+  // at again when the vehicle count or the map changed since the last look, which is when code
+  // outside the manager puts slots in lanes (a fixture, a tool); a calculation mode is the
+  // manager's to change.
+  void NoteSlotAdded(const TrafficLaneData& lane, int mode);
+  // The entry of a lane of the active map by its index; -1 when the entries are not those of
+  // the active map or it holds no such lane.
+  int EntryOf(const TrafficLaneData& lane) const;
+  int EntryOf(const JointLaneData& link) const;
+  // A lane's curve (null: none) and its length as the curve's GetLength(10, false) gives it:
+  // from the lane's entry while the entries are current, else from the lane itself.
+  struct LaneShape {
+    LaneBezierHandler* curve;
+    float length;
+  };
+  LaneShape ShapeAt(int entry, const TrafficLaneData& lane) const;
+  LaneShape ShapeOf(const TrafficLaneData& lane) const { return ShapeAt(EntryOf(lane), lane); }
+  LaneShape ShapeOf(const JointLaneData& link) const;
+  // The lanes of the roads holding a marked lane, road by road in order: on each such road,
+  // with `move`, the movement of its marked lanes, then with `place` the placement of its near
+  // ones. The physics step's walk (inPhysicsStep) places only when UpdateMovementOn says so,
+  // drives the vehicles knocked off their lanes, and ends at a near vehicle without a body.
+  void WalkRoads(bool move, bool place, bool inPhysicsStep, float DeltaTime);
+  // Moves the vehicles of lane `l` of `road` along it (the movement pass of one lane), then
+  // marks the lane near by what it holds, at `nearMark` when it has an entry.
+  void MoveLane(TrafficRoadData& road, int l, LaneBezierHandler& curve, float length,
+                float DeltaTime, std::uint8_t* nearMark);
+  // The placement loop of the lanes of one road from its entry `first`; inPhysicsStep adds the
+  // physics driving of off-lane vehicles. False when a vehicle without a body ends the physics
+  // step's pass.
+  bool PlaceRoad(TrafficRoadData& road, std::size_t first, bool inPhysicsStep);
   void PlaceVehicle(VehicleTrafficData& vehicle);
   // One movement step of a far vehicle's slot on its lane, without its record, when nothing
   // but driving on is due (traffic_far_movement.cpp); false, with the slot untouched, when the
@@ -314,13 +348,18 @@ class TrafficLaneManager final : public engine::Component {
   int CachedActiveMap = -1;  // -1: none
   // Points into TrafficData, which keeps its shape once loaded.
   MapTrafficData* ActiveMapTrafficData = nullptr;
-  // By lane of occupiedMap_ (road's first at laneStart_[road id]): 1 when it may hold a slot,
-  // 0 when it holds none. Read only while a walk of the passes is under way.
+  // By lane of the active map, road by road (RefreshLanes).
+  std::vector<LaneEntry> lanes_;
+  std::vector<int> laneStart_;  // by road, and one past the last road: the lane count
+  // By lane, as lanes_: 1 when it may hold a slot, 0 when it holds none; and 1 when it may hold
+  // a slot in mode 0 to 2, 0 when it holds none.
   std::vector<std::uint8_t> occupiedLanes_;
-  std::vector<int> laneStart_;
-  const MapTrafficData* occupiedMap_ = nullptr;
+  std::vector<std::uint8_t> nearLanes_;
+  const MapTrafficData* lanesMap_ = nullptr;  // whose lanes lanes_ holds
+  const TrafficRoadData* lanesRoads_ = nullptr;  // its roads then
+  int lanesRoadCount_ = -1;
+  std::uint64_t lanesShapeStamp_ = 0;
   int occupiedForCount_ = -1;  // TotalAIVehicles at the last look at every lane
-  std::uint8_t* walkMarks_ = nullptr;  // the marks of the road being walked; null outside a walk
   std::vector<engine::ObjectRef> TrafficMonitoredTransforms;
   int CachedTrafficMonitoredTransformCount = 0;
   int RaycastsThisFrame = 0;

@@ -54,152 +54,163 @@ void PutBackOnLane(VehicleTrafficData& vehicle) {
 }  // namespace
 
 void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaTime) {
-  engine::Random& random = Rng();
   for (int l = 0; l < CurRoad.LaneCount; ++l) {
-    if (!LaneInWalk(CurRoad, l)) continue;
     TrafficLaneData& lane = CurRoad.Lanes[std::size_t(l)];
     if (lane.TotalActiveAIVehicles < 1 || !lane.Bezier) continue;
     LaneBezierHandler& curve = *lane.Bezier;
-    const float L = curve.GetLength(10, false);
-    // Last to first, so that a slot leaving the lane does not disturb the rest of the visit.
-    for (int s = lane.TotalActiveAIVehicles - 1; s >= 0; --s) {
-      AIVehicleLaneData& slot = lane.ActiveAIVehicles[std::size_t(s)];
-      if (MoveFarSlot(lane, slot, L, DeltaTime)) continue;
-      VehicleTrafficData& vehicle = CarObjects[std::size_t(slot.VehicleID)];
-      if (slot.CalculationMode <= 2) CarHandlerTrafficUpdate(vehicle.CarHandler.Get());
+    const int f = EntryOf(lane);
+    MoveLane(CurRoad, l, curve, curve.GetLength(10, false), DeltaTime,
+             f < 0 ? nullptr : &nearLanes_[std::size_t(f)]);
+  }
+}
 
-      // A vehicle knocked off its lane drives as a physical car; it is put back on its slot
-      // once every monitored transform is far from it, or once it has given up driving back
-      // and neither it nor its slot is in the main camera's view.
-      if (!vehicle.IsOnRoad) {
-        const engine::GameObject* obj = vehicle.VehicleObj.Get();
-        const engine::Vec3 at = obj ? obj->GetTransform().Position() : vehicle.LastTargetPosition;
-        if (slot.TimeUntilNextDistanceCheck > 0) {
-          slot.TimeUntilNextDistanceCheck -= DeltaTime;
-        } else {
-          const float next = UpdateAICalculationMode(slot, lane, at);
-          if (slot.CalculationMode < 3)
-            slot.TimeUntilNextDistanceCheck = next;
-          else
-            PutBackOnLane(vehicle);
-        }
-        if (!vehicle.IsOnRoad && HasCarHandlerGivenUp(vehicle.CarHandler.Get())) {
-          const int layer = obj ? obj->Layer() : 0;
-          const engine::Camera* camera = MainCamera();
-          if (HiddenFromCamera(camera, at, layer) &&
-              HiddenFromCamera(camera, vehicle.LastTargetPosition, layer)) {
-            PutBackOnLane(vehicle);
-          }
-        }
-        // Its place waits where it left the lane: the way back stays short (a car chasing a
-        // place that drives on would cut through the blocks), and the queue behind stands still
-        // until it is back.
-        slot.VehicleSpeed = 0;
-        continue;
+void TrafficLaneManager::MoveLane(TrafficRoadData& CurRoad, int l, LaneBezierHandler& curve,
+                                  float L, float DeltaTime, std::uint8_t* nearMark) {
+  TrafficLaneData& lane = CurRoad.Lanes[std::size_t(l)];
+  engine::Random& random = Rng();
+  // Last to first, so that a slot leaving the lane does not disturb the rest of the visit.
+  for (int s = lane.TotalActiveAIVehicles - 1; s >= 0; --s) {
+    AIVehicleLaneData& slot = lane.ActiveAIVehicles[std::size_t(s)];
+    if (MoveFarSlot(lane, slot, L, DeltaTime)) continue;
+    VehicleTrafficData& vehicle = CarObjects[std::size_t(slot.VehicleID)];
+    if (slot.CalculationMode <= 2) CarHandlerTrafficUpdate(vehicle.CarHandler.Get());
+
+    // A vehicle knocked off its lane drives as a physical car; it is put back on its slot
+    // once every monitored transform is far from it, or once it has given up driving back
+    // and neither it nor its slot is in the main camera's view.
+    if (!vehicle.IsOnRoad) {
+      const engine::GameObject* obj = vehicle.VehicleObj.Get();
+      const engine::Vec3 at = obj ? obj->GetTransform().Position() : vehicle.LastTargetPosition;
+      if (slot.TimeUntilNextDistanceCheck > 0) {
+        slot.TimeUntilNextDistanceCheck -= DeltaTime;
+      } else {
+        const float next = UpdateAICalculationMode(slot, lane, at);
+        if (slot.CalculationMode < 3)
+          slot.TimeUntilNextDistanceCheck = next;
+        else
+          PutBackOnLane(vehicle);
       }
-
-      vehicle.Speed = slot.VehicleSpeed;
-      engine::Vec3 P = vehicle.LastTargetPosition;
-      const bool distanceCheckDue = slot.TimeUntilNextDistanceCheck <= 0;
-      // Far vehicles take the straight line from start to end, and only at distance checks.
-      if (slot.CalculationMode < 3 || distanceCheckDue)
-        P = curve.GetPosition(slot.VehicleProgress, slot.CalculationMode < 3);
-      if (vehicle.IsOnRoad && distanceCheckDue)
-        slot.TimeUntilNextDistanceCheck = UpdateAICalculationMode(slot, lane, P);
-
-      // The blockage check; moving and blocked vehicles make it every step.
-      if (slot.TimeUntilNextProgressCheck <= 0) {
-        const BlockageType ahead =
-            IsVehicleInProgress(lane, slot.VehicleProgress, slot.CalculationMode, 1.0f);
-        // Only a near vehicle on an ordinary road hears the horn, and not while it changes lane.
-        const bool siren = slot.CalculationMode == 0 && slot.VehicleProgress < 1 &&
-                           CurRoad.IntersectionID < 0 && !vehicle.IsChangingLane &&
-                           SirenBehind(lane, slot.VehicleProgress);
-        const BlockageType b = siren ? BlockageType::PlayerSiren : ahead;
-        if (b == BlockageType::None && slot.VehicleProgress < 1) {
-          if (slot.VehicleSpeed < 1.0f) slot.VehicleSpeed += DeltaTime;  // not clamped
-        } else {
-          if (slot.CalculationMode <= 1 && b == BlockageType::Player &&
-              slot.TimeUntilHornCanBeUsedAgain <= 0) {
-            slot.TimeUntilHornCanBeUsedAgain = random.Range(kHornCooldownMin, kHornCooldownMax);
-            if (engine::AudioSource* horn = vehicle.HornAudio.Get()) {
-              horn->pitch = random.Range(kHornPitchMin, kHornPitchMax);
-              horn->Play();
-            }
-          }
-          if (slot.VehicleProgress >= 1) {
-            if (slot.VehicleSpeed <= 0)
-              slot.TimeUntilNextProgressCheck =
-                  kLaneEndWait[std::clamp(slot.CalculationMode, 0, 3)];
-          } else if (!vehicle.IsChangingLane && b != BlockageType::PlayerSiren) {
-            slot.VehicleSpeed = 0;  // stops at once, no braking curve
-          }
-        }
-        slot.LastBlockageReason = b;
-        if (b == BlockageType::PlayerSiren) {
-          // The slot has gone to the lower lane; that one was visited earlier in this pass.
-          if (ChangeLaneForSiren(CurRoad, l, s)) continue;
-          // No lane to give way to: it still stops for what stands ahead.
-          if (ahead != BlockageType::None) slot.VehicleSpeed = 0;
-          else if (vehicle.Speed >= kSirenSlowDownFloor) vehicle.Speed -= DeltaTime;
+      if (!vehicle.IsOnRoad && HasCarHandlerGivenUp(vehicle.CarHandler.Get())) {
+        const int layer = obj ? obj->Layer() : 0;
+        const engine::Camera* camera = MainCamera();
+        if (HiddenFromCamera(camera, at, layer) &&
+            HiddenFromCamera(camera, vehicle.LastTargetPosition, layer)) {
+          PutBackOnLane(vehicle);
         }
       }
-
-      // A stopped vehicle is not re-aligned.
-      if (slot.CalculationMode <= 2 && slot.VehicleSpeed > 0)
-        AlignToRoad(vehicle, lane, slot, P, DeltaTime, false);
-
-      if (vehicle.IsChangingLane) {
-        vehicle.LaneChangePositionOffset = engine::MoveTowards(
-            vehicle.LaneChangePositionOffset, engine::Vec3Zero(), kLaneChangeRate * DeltaTime);
-        if (glm::length(vehicle.LaneChangePositionOffset) <= kLaneChangeDone)
-          vehicle.IsChangingLane = false;
-      }
-
-      // A lane without length (it cannot pass the map check, but a hand-made one could) is
-      // crossed at once rather than dividing by zero.
-      if (L > 0)
-        slot.VehicleProgress = std::min(
-            1.0f, slot.VehicleProgress + slot.VehicleSpeed / L * DeltaTime * kProgressRate);
-      else
-        slot.VehicleProgress = 1.0f;
-
-      if (slot.VehicleProgress >= 1) {
-        slot.VehicleProgress = 1.0f;
-        if (lane.JointLaneCount < 1) {
-          slot.VehicleSpeed = 0;
-          slot.TimeUntilNextProgressCheck = kDeadEndWait;
-        } else {
-          if (slot.ChosenExit < 0 || slot.ChosenExit >= lane.JointLaneCount)
-            slot.ChosenExit = random.Range(0, lane.JointLaneCount);
-          const JointLaneData& exit = lane.JointLanes[std::size_t(slot.ChosenExit)];
-          if (!ExitAccepts(slot, exit)) {
-            // It waits only for the way it chose: a jam on another exit does not hold it.
-            ClaimClearIntersection(slot, lane, l, exit);
-            slot.VehicleSpeed = 0;
-            if (slot.CalculationMode == 3) slot.TimeUntilNextProgressCheck = kRefusedExitWaitMode3;
-            if (slot.CalculationMode == 2) slot.TimeUntilNextProgressCheck = kRefusedExitWaitMode2;
-          } else {
-            // Its chosen exit takes the vehicle, at its speed and mode, with fresh timers. The
-            // old slot goes last; the visit runs backwards, so that is safe.
-            TrafficLaneData& next = GetLane(exit);
-            next.ActiveAIVehicles.emplace_back(slot.VehicleID, 0.0f, slot.VehicleSpeed,
-                                               slot.CalculationMode);
-            ++next.TotalActiveAIVehicles;
-            NoteSlotAdded(next);
-            lane.ActiveAIVehicles.erase(lane.ActiveAIVehicles.begin() + s);
-            --lane.TotalActiveAIVehicles;
-            // The old slot's timers would be lowered here; it is gone and the new slot keeps
-            // its zero timers.
-            continue;
-          }
-        }
-      }
-
-      slot.TimeUntilNextProgressCheck -= DeltaTime;
-      slot.TimeUntilNextDistanceCheck -= DeltaTime;
-      slot.TimeUntilHornCanBeUsedAgain -= DeltaTime;
+      // Its place waits where it left the lane: the way back stays short (a car chasing a
+      // place that drives on would cut through the blocks), and the queue behind stands still
+      // until it is back.
+      slot.VehicleSpeed = 0;
+      continue;
     }
+
+    vehicle.Speed = slot.VehicleSpeed;
+    engine::Vec3 P = vehicle.LastTargetPosition;
+    const bool distanceCheckDue = slot.TimeUntilNextDistanceCheck <= 0;
+    // Far vehicles take the straight line from start to end, and only at distance checks.
+    if (slot.CalculationMode < 3 || distanceCheckDue)
+      P = curve.GetPosition(slot.VehicleProgress, slot.CalculationMode < 3);
+    if (vehicle.IsOnRoad && distanceCheckDue)
+      slot.TimeUntilNextDistanceCheck = UpdateAICalculationMode(slot, lane, P);
+
+    // The blockage check; moving and blocked vehicles make it every step.
+    if (slot.TimeUntilNextProgressCheck <= 0) {
+      const BlockageType ahead =
+          IsVehicleInProgress(lane, slot.VehicleProgress, slot.CalculationMode, 1.0f);
+      // Only a near vehicle on an ordinary road hears the horn, and not while it changes lane.
+      const bool siren = slot.CalculationMode == 0 && slot.VehicleProgress < 1 &&
+                         CurRoad.IntersectionID < 0 && !vehicle.IsChangingLane &&
+                         SirenBehind(lane, slot.VehicleProgress);
+      const BlockageType b = siren ? BlockageType::PlayerSiren : ahead;
+      if (b == BlockageType::None && slot.VehicleProgress < 1) {
+        if (slot.VehicleSpeed < 1.0f) slot.VehicleSpeed += DeltaTime;  // not clamped
+      } else {
+        if (slot.CalculationMode <= 1 && b == BlockageType::Player &&
+            slot.TimeUntilHornCanBeUsedAgain <= 0) {
+          slot.TimeUntilHornCanBeUsedAgain = random.Range(kHornCooldownMin, kHornCooldownMax);
+          if (engine::AudioSource* horn = vehicle.HornAudio.Get()) {
+            horn->pitch = random.Range(kHornPitchMin, kHornPitchMax);
+            horn->Play();
+          }
+        }
+        if (slot.VehicleProgress >= 1) {
+          if (slot.VehicleSpeed <= 0)
+            slot.TimeUntilNextProgressCheck =
+                kLaneEndWait[std::clamp(slot.CalculationMode, 0, 3)];
+        } else if (!vehicle.IsChangingLane && b != BlockageType::PlayerSiren) {
+          slot.VehicleSpeed = 0;  // stops at once, no braking curve
+        }
+      }
+      slot.LastBlockageReason = b;
+      if (b == BlockageType::PlayerSiren) {
+        // The slot has gone to the lower lane; that one was visited earlier in this pass.
+        if (ChangeLaneForSiren(CurRoad, l, s)) continue;
+        // No lane to give way to: it still stops for what stands ahead.
+        if (ahead != BlockageType::None) slot.VehicleSpeed = 0;
+        else if (vehicle.Speed >= kSirenSlowDownFloor) vehicle.Speed -= DeltaTime;
+      }
+    }
+
+    // A stopped vehicle is not re-aligned.
+    if (slot.CalculationMode <= 2 && slot.VehicleSpeed > 0)
+      AlignToRoad(vehicle, lane, slot, P, DeltaTime, false);
+
+    if (vehicle.IsChangingLane) {
+      vehicle.LaneChangePositionOffset = engine::MoveTowards(
+          vehicle.LaneChangePositionOffset, engine::Vec3Zero(), kLaneChangeRate * DeltaTime);
+      if (glm::length(vehicle.LaneChangePositionOffset) <= kLaneChangeDone)
+        vehicle.IsChangingLane = false;
+    }
+
+    // A lane without length (it cannot pass the map check, but a hand-made one could) is
+    // crossed at once rather than dividing by zero.
+    if (L > 0)
+      slot.VehicleProgress = std::min(
+          1.0f, slot.VehicleProgress + slot.VehicleSpeed / L * DeltaTime * kProgressRate);
+    else
+      slot.VehicleProgress = 1.0f;
+
+    if (slot.VehicleProgress >= 1) {
+      slot.VehicleProgress = 1.0f;
+      if (lane.JointLaneCount < 1) {
+        slot.VehicleSpeed = 0;
+        slot.TimeUntilNextProgressCheck = kDeadEndWait;
+      } else {
+        if (slot.ChosenExit < 0 || slot.ChosenExit >= lane.JointLaneCount)
+          slot.ChosenExit = random.Range(0, lane.JointLaneCount);
+        const JointLaneData& exit = lane.JointLanes[std::size_t(slot.ChosenExit)];
+        if (!ExitAccepts(slot, exit)) {
+          // It waits only for the way it chose: a jam on another exit does not hold it.
+          ClaimClearIntersection(slot, lane, l, exit);
+          slot.VehicleSpeed = 0;
+          if (slot.CalculationMode == 3) slot.TimeUntilNextProgressCheck = kRefusedExitWaitMode3;
+          if (slot.CalculationMode == 2) slot.TimeUntilNextProgressCheck = kRefusedExitWaitMode2;
+        } else {
+          // Its chosen exit takes the vehicle, at its speed and mode, with fresh timers. The
+          // old slot goes last; the visit runs backwards, so that is safe.
+          TrafficLaneData& next = GetLane(exit);
+          next.ActiveAIVehicles.emplace_back(slot.VehicleID, 0.0f, slot.VehicleSpeed,
+                                             slot.CalculationMode);
+          ++next.TotalActiveAIVehicles;
+          NoteSlotAdded(next, next.ActiveAIVehicles.back().CalculationMode);
+          lane.ActiveAIVehicles.erase(lane.ActiveAIVehicles.begin() + s);
+          --lane.TotalActiveAIVehicles;
+          // The old slot's timers would be lowered here; it is gone and the new slot keeps
+          // its zero timers.
+          continue;
+        }
+      }
+    }
+
+    slot.TimeUntilNextProgressCheck -= DeltaTime;
+    slot.TimeUntilNextDistanceCheck -= DeltaTime;
+    slot.TimeUntilHornCanBeUsedAgain -= DeltaTime;
+  }
+  if (nearMark) {
+    bool near = false;
+    for (const AIVehicleLaneData& slot : lane.ActiveAIVehicles) near |= slot.CalculationMode < 3;
+    *nearMark = near;
   }
 }
 
@@ -218,7 +229,7 @@ bool TrafficLaneManager::ChangeLaneForSiren(TrafficRoadData& road, int laneId, i
   const engine::Vec3 newWay = to.Bezier->GetDirection(p) * engine::Vec3Forward();
   if (glm::dot(oldWay, newWay) < kNeighbourSameWay || glm::distance(oldAt, newAt) > kNeighbourReach)
     return false;
-  const float length = to.Bezier->GetLength(10, false);
+  const float length = ShapeOf(to).length;
   if (!(length > 0) || !CanJoinLane(to, slot, DistanceBetweenVehicles / length, false))
     return false;
 
@@ -229,7 +240,7 @@ bool TrafficLaneManager::ChangeLaneForSiren(TrafficRoadData& road, int laneId, i
   vehicle.LastTargetPosition -= vehicle.LaneChangePositionOffset;
   to.ActiveAIVehicles.emplace_back(slot.VehicleID, p, slot.VehicleSpeed, slot.CalculationMode);
   ++to.TotalActiveAIVehicles;
-  NoteSlotAdded(to);
+  NoteSlotAdded(to, slot.CalculationMode);
   from.ActiveAIVehicles.erase(from.ActiveAIVehicles.begin() + slotIndex);
   --from.TotalActiveAIVehicles;
   return true;
@@ -247,7 +258,7 @@ void TrafficLaneManager::ClaimClearIntersection(const AIVehicleLaneData& slot,
   // Holding the intersection for a vehicle that could not leave it anyway helps nobody.
   for (const JointLaneData& after : next.JointLanes) {
     const TrafficLaneData& out = GetLane(after);
-    const float length = out.Bezier ? out.Bezier->GetLength(10, false) : 0.0f;
+    const float length = ShapeOf(after).length;
     if (ActiveMapTrafficData->RoadData[std::size_t(after.RoadID)].IntersectionID < 0 &&
         !CanJoinLane(out, slot, length > 0 ? DistanceBetweenVehicles / length : 1.0f, true))
       return;
@@ -266,13 +277,14 @@ bool TrafficLaneManager::ExitAccepts(const AIVehicleLaneData& slot,
     return roads[std::size_t(link.RoadID)].IntersectionID < 0;
   };
   // CarDistance is not read when passing on to another road.
-  const auto joins = [&](const TrafficLaneData& next) {
-    const float length = next.Bezier ? next.Bezier->GetLength(10, false) : 0.0f;
-    return CanJoinLane(next, slot, length > 0 ? DistanceBetweenVehicles / length : 1.0f, true);
+  const auto joins = [&](const JointLaneData& link) {
+    const float length = ShapeOf(link).length;
+    return CanJoinLane(laneOf(link), slot, length > 0 ? DistanceBetweenVehicles / length : 1.0f,
+                       true);
   };
 
   const TrafficLaneData& next = laneOf(exit);
-  if (!joins(next)) return false;
+  if (!joins(exit)) return false;
   if (isOrdinary(exit)) {
     // The look-ahead from the lane start is strict, so a vehicle that joined this lane in this
     // very pass (at progress exactly 0) would not hold back a second one coming from another
@@ -284,14 +296,14 @@ bool TrafficLaneManager::ExitAccepts(const AIVehicleLaneData& slot,
   // Far vehicles do not look into the following lanes, and the turning paths check no spacing:
   // without this, one would follow another onto a turning path a few metres behind it and the
   // two would stand in one place.
-  const float length = next.Bezier ? next.Bezier->GetLength(10, false) : 0.0f;
+  const float length = ShapeOf(exit).length;
   for (const AIVehicleLaneData& other : next.ActiveAIVehicles)
     if (other.VehicleProgress * length < DistanceBetweenVehicles) return false;
   // Nobody enters an intersection without room to leave it. A vehicle waiting inside holds
   // back the lanes that wait for a clear intersection; where such a lane is the only way out of
   // the lane it waits for, the two would wait for each other for ever.
   for (const JointLaneData& after : next.JointLanes)
-    if (isOrdinary(after) && !joins(laneOf(after))) return false;
+    if (isOrdinary(after) && !joins(after)) return false;
   return true;
 }
 

@@ -80,7 +80,6 @@ void TrafficLaneManager::SpawnRandomTrafficVehicle(int ForceRoad, int ForceLane)
   const int id = int(CarObjects.size());
   lane.ActiveAIVehicles.emplace_back(id, p, 1.0f, 4);
   ++lane.TotalActiveAIVehicles;
-  NoteSlotAdded(lane);
   ++TotalAIVehicles;
 
   VehicleTrafficData& record = CarObjects.emplace_back();
@@ -100,7 +99,9 @@ void TrafficLaneManager::SpawnRandomTrafficVehicle(int ForceRoad, int ForceLane)
 
   // The first calculation mode, from the lane start where the copy stands; the first movement
   // step takes it on to progress p.
-  UpdateAICalculationMode(lane.ActiveAIVehicles.back(), lane, start);
+  AIVehicleLaneData& slot = lane.ActiveAIVehicles.back();
+  UpdateAICalculationMode(slot, lane, start);
+  NoteSlotAdded(lane, slot.CalculationMode);
 }
 
 int TrafficLaneManager::FillTraffic(int WantedVehicles) {

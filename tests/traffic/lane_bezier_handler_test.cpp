@@ -164,6 +164,47 @@ TEST_F(Lane, LengthIsMeasuredOnceAndThenCached) {
   EXPECT_FLOAT_EQ(straight.GetLength(1, false), 5);
 }
 
+TEST_F(Lane, TheFlatBoxHoldsTheWholeCurveAndOnlyThePointsThatShapeIt) {
+  const struct {
+    const char* what;
+    Vec3 start, end;
+    std::vector<Vec3> controls;
+    engine::Vec2 min, max;
+  } cases[] = {
+      // The unused control slots hold zeros; they are no part of a straight lane.
+      {"straight", {1000, 5, 1000}, {1010, 5, 990}, {}, {1000, 990}, {1010, 1000}},
+      {"quadratic", {0, 0, 0}, {10, 0, 0}, {{5, 0, 20}}, {0, 0}, {10, 20}},
+      {"cubic", {0, 0, 0}, {10, 0, 0}, {{-5, 0, 8}, {12, 0, -6}}, {-5, -6}, {12, 8}},
+  };
+  for (const auto& c : cases) {
+    const LaneBezierHandler& curve = Make(c.start, c.end, c.controls);
+    engine::Vec2 min, max;
+    curve.FlatBounds(min, max);
+    EXPECT_EQ(min, c.min) << c.what;
+    EXPECT_EQ(max, c.max) << c.what;
+    for (float t = 0; t <= 1.0f; t += 0.05f) {
+      const Vec3 at = curve.GetPosition(t, true);
+      EXPECT_TRUE(at.x >= min.x && at.x <= max.x && at.z >= min.y && at.z <= max.y)
+          << c.what << " at " << t;
+    }
+  }
+}
+
+TEST_F(Lane, TheShapeStampGrowsWhenALengthChangesOrACurveGoes) {
+  // What keeps copies of lengths (the lane passes) looks again only when this moves.
+  LaneBezierHandler& curve = Make(Vec3(0), Vec3(20, 0, 0));
+  curve.GetLength(10, false);
+  const std::uint64_t measured = LaneBezierHandler::ShapeStamp();
+  EXPECT_FLOAT_EQ(curve.GetLength(10, true), 20);
+  curve.SetPoint(3, Vec3(30, 0, 0));  // the baked length stands until measured again
+  EXPECT_EQ(LaneBezierHandler::ShapeStamp(), measured) << "nothing a copy holds changed";
+  EXPECT_FLOAT_EQ(curve.GetLength(10, true), 30);
+  const std::uint64_t remeasured = LaneBezierHandler::ShapeStamp();
+  EXPECT_GT(remeasured, measured);
+  scene.DestroyImmediate(curve.Object());
+  EXPECT_GT(LaneBezierHandler::ShapeStamp(), remeasured);
+}
+
 TEST_F(Lane, DirectionsAreSixBakedBandsRoundedHalfToEven) {
   // A quarter turn to the right: heading north at the start, east at the end.
   LaneBezierHandler& curve = Make(Vec3(0), Vec3(10, 0, 10), {Vec3(0, 0, 10)});

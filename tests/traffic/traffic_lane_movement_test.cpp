@@ -62,6 +62,47 @@ TEST_F(Movement, TheFramePassesMoveSlotsOnEveryRoadWhereverTheyWerePut) {
   ExpectRecordsConsistent();
 }
 
+TEST_F(Movement, TheFramePassesFollowALaneCurveMeasuredAnewOrGone) {
+  // The passes keep the lanes' curves and lengths to hand; a lane measured again is driven at
+  // its new length from the next frame on, and one whose curve is gone is left standing.
+  const int far = Put(8, 0, 0.2f);
+  const int other = Put(7, 0, 0.2f);
+  scene.RunFrame(kStep);
+  const auto advance = [&](int id) {
+    const float before = Find(id).slot->VehicleProgress;
+    scene.RunFrame(kStep);
+    return Find(id).slot->VehicleProgress - before;
+  };
+  EXPECT_NEAR(advance(far), 15.0f * kStep / 100.0f, 1e-5f);
+
+  LaneBezierHandler& curve = *LaneOf(8, 0).Bezier;
+  curve.SetPoint(3, {3000, 50, 200});
+  EXPECT_NEAR(curve.GetLength(10, true), 200.0f, 1e-3f);
+  EXPECT_NEAR(advance(far), 15.0f * kStep / 200.0f, 1e-5f) << "at the new length";
+
+  scene.Destroy(curve);
+  scene.RunFrame(kStep);
+  EXPECT_EQ(advance(far), 0.0f) << "a lane without its curve stands still";
+  EXPECT_GT(advance(other), 0.0f) << "the rest drives on";
+}
+
+TEST_F(Movement, ANearVehiclePassedOnToARoadAlreadyWalkedIsPlacedByTheNextPhysicsStep) {
+  // Road 5 leads onto road 1, which the frame's walk has passed when the vehicle gets there;
+  // the physics step's placement must still find it on its new lane.
+  manager->UpdateMovementOn = UpdateModes::PerPhysicsStep;
+  const int id = Put(5, 0, 0.999f);
+  player->GetTransform().SetPosition({-10, 0, 195});
+  scene.RunFrame(kStep);
+  const Place at = Find(id);
+  ASSERT_EQ(at.road, 1);
+  ASSERT_EQ(at.slot->CalculationMode, 0);
+  VehicleTrafficData& car = manager->GetCarData()[std::size_t(id)];
+  const Vec3 target = car.LastTargetPosition;
+  car.VehicleBody->GetTransform().SetPosition({500, 0, 500});
+  scene.RunFrame(kStep);
+  EXPECT_EQ(car.VehicleBody->GetTransform().Position(), target);
+}
+
 TEST_F(Movement, AFollowerStopsAStoppingDistanceBehindTheVehicleAhead) {
   // The leader waits at the dead end of road 4; sometimes it is knocked off its lane.
   const struct {
