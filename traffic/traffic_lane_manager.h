@@ -163,7 +163,9 @@ class TrafficLaneManager final : public engine::Component {
   float FillProgress() const;
   // The most seconds one frame of the last fill over frames spent spawning.
   float LongestFillFrame() const { return longestFillFrame_; }
-  float FillSecondsPerFrame = 0.002f;
+  // 1.5 ms, so that with one attempt slower than any before it (a lane's slots or the car
+  // records growing) a frame still spends less than 2 ms on spawning.
+  float FillSecondsPerFrame = 0.0015f;
   int FillSpawnsPerFrame = 200;
   // Metres a second an on-lane vehicle covers at speed factor 1.
   static constexpr float kFullSpeed = 15.0f;
