@@ -2,6 +2,7 @@
 // actions does with it, the sounds of a crash, and the rejoin at the end of a drive back.
 #include "ai_car_scene.h"
 #include "engine/physics/collision.h"
+#include "tests/traffic/traffic_templates.h"
 
 namespace traffic::testing {
 namespace {
@@ -132,6 +133,51 @@ INSTANTIATE_TEST_SUITE_P(Speeds, CrashSoundTest,
                                            SoundCase{30, "BigHit", 0.75f},
                                            SoundCase{60, "BigHit", 1.5f},
                                            SoundCase{100, "BigHit", 2.0f}));
+
+// A hit at 10 m/s or more throws the manager's next pooled spark at the first contact point; a
+// softer one throws none. The car scene's manager has no spark template, so it gets one here.
+TEST_F(CollisionTest, AHitOfTenOrMoreThrowsAPooledSparkAtTheFirstContact) {
+  manager->HitParticle = &SparkTemplate();
+  manager->CreateSparkPool();
+  ASSERT_EQ(manager->SparkPool.size(), 5u);
+  const auto playing = [&] {
+    int n = 0;
+    for (const SparkData& spark : manager->SparkPool) n += spark.Particle->IsPlaying() ? 1 : 0;
+    return n;
+  };
+  const auto sparkAt = [&](std::size_t i) {
+    return manager->SparkPool[i].Obj->GetTransform().Position();
+  };
+  MakeCar();
+  Seconds(0.2);
+
+  Hit(*wall, 9.9f, Vec3(3, 1, 4));
+  EXPECT_EQ(playing(), 0) << "9.9 m/s";
+  EXPECT_EQ(sparkAt(0), Vec3(0)) << "the pool's first spark stays where it was made";
+
+  Seconds(0.2);
+  engine::Collision c;
+  c.gameObject = wall;
+  c.relativeVelocity = Vec3(6, 0, -8);  // 10 m/s
+  for (const Vec3& at : {Vec3(5, 1, 6), Vec3(-5, 1, -6)}) {
+    engine::ContactPoint contact;
+    contact.point = at;
+    c.contacts.push_back(contact);
+  }
+  handler->OnCollisionEnter(c);
+  EXPECT_TRUE(manager->SparkPool[0].Particle->IsPlaying()) << "10 m/s";
+  EXPECT_EQ(sparkAt(0), Vec3(5, 1, 6)) << "at the first contact";
+  EXPECT_EQ(playing(), 1);
+
+  Seconds(0.2);
+  Hit(*wall, 9.9f, Vec3(3, 1, 4));
+  EXPECT_FALSE(manager->SparkPool[1].Particle->IsPlaying()) << "the next one is not used";
+  EXPECT_EQ(sparkAt(0), Vec3(5, 1, 6));
+  Seconds(0.2);
+  Hit(*player, 30, Vec3(-2, 0.5f, 1));
+  EXPECT_TRUE(manager->SparkPool[1].Particle->IsPlaying()) << "the pool's next spark";
+  EXPECT_EQ(sparkAt(1), Vec3(-2, 0.5f, 1));
+}
 
 TEST_F(CollisionTest, APlayerHitCostsPointEightAndTakesTheCarOffItsLane) {
   manager->TrafficActionWhenHit = ActionWhenHit::SmartAIDynamicallyRejoin;

@@ -127,10 +127,11 @@ class AICarScene : public ::testing::Test {
   }
 
   // A static floor whose top is at y = 0, on the default layer.
-  void Floor() {
+  GameObject& Floor() {
     GameObject& floor = scene.CreateObject("Floor");
     floor.GetTransform().SetPosition(Vec3(0, -0.5f, 0));
     floor.AddComponent<engine::BoxCollider>().SetSize({400, 1, 400});
+    return floor;
   }
 
   // Frames of one physics step each.

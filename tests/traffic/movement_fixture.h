@@ -13,6 +13,7 @@
 //   road 8, ordinary:        (3000,50,0) -> (3000,50,100), a raised lane with no road under it
 #pragma once
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -44,8 +45,9 @@ inline constexpr float kStep = 0.02f;
 
 class Movement : public TrafficScene {
  protected:
-  explicit Movement(std::vector<RoadSpec> roads = MovementCity(), int spawnRoad = 4)
-      : TrafficScene(std::move(roads)), spawnRoad_(spawnRoad) {
+  explicit Movement(std::vector<RoadSpec> roads = MovementCity(), int spawnRoad = 4,
+                    std::optional<int> graphicsTier = std::nullopt)
+      : TrafficScene(std::move(roads), graphicsTier), spawnRoad_(spawnRoad) {
     manager->SetActiveMap(0);
     Monitor(kFarAway);
   }
@@ -93,6 +95,13 @@ class Movement : public TrafficScene {
   float Length(int road, int lane) { return LaneOf(road, lane).Bezier->GetLength(10, false); }
 
   int spawnRoad_;  // a long ordinary lane 0 where Put spawns before moving the slot
+};
+
+// The same map at the graphics tier the game ships at on desktops (1): the full distance limits
+// and ray budget, not the lowest tier's shrunken ones.
+class ShippedTier : public Movement {
+ protected:
+  ShippedTier() : Movement(MovementCity(), 4, 1) {}
 };
 
 }  // namespace traffic::testing

@@ -1,7 +1,8 @@
 // A vehicle's calculation mode by its distance from the player, on the lowest graphics tier
 // (the test scene has no app, so its tier is 0 and the squared limits are a third of 1000,
 // 20000 and 40000): the mode, the time to its next distance check, how its body is set up, where
-// it is put, and the counters. The map is in movement_fixture.h.
+// it is put, and the counters; then the same limits at the tier the game ships at, where they are
+// not shrunk. The map is in movement_fixture.h.
 #include <gtest/gtest.h>
 
 #include "engine/physics/rigidbody.h"
@@ -84,6 +85,39 @@ TEST_F(Movement, TheModeFollowsTheSquaredDistanceAndSetsTheBodyUpForIt) {
     } else {
       EXPECT_EQ(at, elsewhere) << "from mode " << before;
     }
+  }
+}
+
+// At tier 1 the squared limits are 1000, 20000 and 40000 themselves (about 31.6, 141.4 and 200 m):
+// each limit belongs to the farther mode, a hair inside it to the nearer one.
+TEST_F(ShippedTier, TheModeBandsAreTheFullSquaredDistances) {
+  const Vec3 lanePoint{0, 0, 370};  // road 4 at progress 0.5
+  const struct {
+    const char* what;
+    Vec3 playerOffset;
+    int mode;
+    float nextCheck;
+  } cases[] = {
+      {"on the mode 3 limit, 200 m", {200, 0, 0}, 3, 0.5f},
+      {"just inside it", {199.9f, 0, 0}, 2, 0.2f},
+      {"on the mode 2 limit", {140, 0, 20}, 2, 0.2f},
+      {"just inside it", {140, 0, 19.9f}, 1, 0.05f},
+      {"where the lowest tier has mode 2", {114, 0, 17.9f}, 1, 0.05f},
+      {"on the mode 1 limit", {30, 0, 10}, 1, 0.05f},
+      {"just inside it", {30, 0, 9.9f}, 0, 5.0f},
+      {"where the lowest tier has mode 1", {18, 0, 2.9f}, 0, 5.0f},
+      {"far again", {500, 0, 0}, 3, 0.5f},
+  };
+  const int id = Put(4, 0, 0.5f);
+  AIVehicleLaneData& slot = *Find(id).slot;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    player->GetTransform().SetPosition(lanePoint + c.playerOffset);
+    EXPECT_FLOAT_EQ(manager->UpdateAICalculationMode(slot, LaneOf(4, 0), lanePoint), c.nextCheck);
+    ASSERT_EQ(slot.CalculationMode, c.mode);
+    const int counts[] = {manager->CalcMode0Count, manager->CalcMode1Count,
+                          manager->CalcMode2Count, manager->CalcMode3Count};
+    for (int m = 0; m < 4; ++m) EXPECT_EQ(counts[m], m == c.mode ? 1 : 0) << "mode " << m;
   }
 }
 

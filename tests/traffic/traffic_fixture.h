@@ -1,6 +1,8 @@
 // A small traffic scene for the lane manager's tests: a physics world, a seeded random source,
 // a hand-made map of three ordinary roads and three intersection roads, a car template with
-// VehicleRefData and a spark template, and a "Player" object to monitor.
+// VehicleRefData and a spark template, and a "Player" object to monitor. Without a graphics
+// tier the scene has no app services and the manager works at the lowest tier (0); with one it
+// reads that tier from the app, as in the game (desktops ship at tier 1).
 //
 //   road 0, ordinary:         lane 0 (0,0,0) -> (0,0,300), continues on road 1 lane 0
 //                             lane 1 (4,0,300) -> (4,0,0), a dead end
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -27,6 +30,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/platform/app_services.h"
 #include "engine/scene/scene.h"
 #include "traffic/ai_car_handler.h"
 #include "traffic/lane_bezier_handler.h"
@@ -67,8 +71,15 @@ inline std::vector<RoadSpec> SmallCity() {
 
 class TrafficScene : public ::testing::Test {
  protected:
-  explicit TrafficScene(std::vector<RoadSpec> roads = SmallCity())
-      : scene(engine::Services{.input = &input, .random = &random, .physics = &physics}) {
+  explicit TrafficScene(std::vector<RoadSpec> roads = SmallCity(),
+                        std::optional<int> graphicsTier = std::nullopt)
+      : app(graphicsTier ? std::optional<engine::HeadlessAppServices>(
+                               std::in_place, "/tmp/citydrive-test", *graphicsTier)
+                         : std::nullopt),
+        scene(engine::Services{.input = &input,
+                               .app = app ? &*app : nullptr,
+                               .random = &random,
+                               .physics = &physics}) {
     engine::log::SetStderrEnabled(false);
     engine::AttachPhysics(scene, physics);
     scene.BeginLoad();
@@ -136,6 +147,7 @@ class TrafficScene : public ::testing::Test {
   engine::Random random{7};
   engine::Input input;
   engine::PhysicsWorld physics;  // outlives the scene's bodies
+  std::optional<engine::HeadlessAppServices> app;  // none: the lowest graphics tier
   engine::CaptureLog log;
   engine::Scene scene;
   TrafficLaneManager* manager = nullptr;

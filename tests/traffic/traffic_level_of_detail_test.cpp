@@ -277,6 +277,24 @@ TEST_F(Movement, GroundRaysAreRationedByTheVehiclesTier) {
   }
 }
 
+// The frame's ray budget at the tier the game ships at: two rays for every five vehicles in modes
+// 0 to 2, rounded up (the lowest tier allows 1.75); far vehicles do not count.
+TEST_F(ShippedTier, TheRayBudgetIsTwoForEveryFiveDetailedVehicles) {
+  const struct {
+    int mode0, mode1, mode2, mode3, budget;
+  } cases[] = {{0, 0, 0, 9, 0}, {1, 0, 0, 0, 1}, {5, 0, 0, 3, 2}, {4, 2, 2, 50, 4},
+               {10, 0, 0, 0, 4}, {6, 4, 3, 0, 6}, {20, 0, 0, 0, 8}};
+  Put(4, 0, 0.5f);  // the passes run only with a vehicle
+  for (const auto& c : cases) {
+    manager->CalcMode0Count = c.mode0;
+    manager->CalcMode1Count = c.mode1;
+    manager->CalcMode2Count = c.mode2;
+    manager->CalcMode3Count = c.mode3;
+    scene.RunFrame(kStep);
+    EXPECT_EQ(manager->RaycastBudget(), c.budget) << c.mode0 << " " << c.mode1 << " " << c.mode2;
+  }
+}
+
 // A step's alignment of an on-lane vehicle: modes 0 to 2 turn it towards the lane's heading by
 // ten times the step and cast their rays; mode 3 is left as it stands, however forced, and only
 // notes where the lane has it.
