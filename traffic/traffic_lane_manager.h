@@ -279,11 +279,18 @@ class TrafficLaneManager final : public engine::Component {
   // step's pass.
   bool PlaceRoad(TrafficRoadData& road, std::size_t first, bool inPhysicsStep);
   void PlaceVehicle(VehicleTrafficData& vehicle);
-  // One movement step of a far vehicle's slot on its lane, without its record, when nothing
-  // but driving on is due (traffic_far_movement.cpp); false, with the slot untouched, when the
-  // full step is needed.
-  bool MoveFarSlot(const TrafficLaneData& lane, AIVehicleLaneData& slot, float length,
-                   float DeltaTime) const;
+  // One movement step of a far vehicle's slot on its lane, without its record, when no
+  // distance check is due (traffic_far_movement.cpp): Moved when it drove on along the lane,
+  // AtLaneEnd when it stands at the lane's end (its progress at 1, its timers not yet lowered)
+  // and is to take or wait for its exit, Full, with the slot untouched, when the full step is
+  // needed.
+  enum class FarStep { Full, Moved, AtLaneEnd };
+  FarStep MoveFarSlot(const TrafficLaneData& lane, AIVehicleLaneData& slot, float length,
+                      float DeltaTime) const;
+  // The end of lane `l` of `road` for its slot `s`, standing at progress 1: a dead end stops it,
+  // otherwise it draws its exit when it has none and moves there when the exit takes it, or
+  // waits. True when the slot has left the lane (the reference to it is then gone).
+  bool ReachLaneEnd(TrafficRoadData& road, int l, int s, engine::Random& random);
   // Whether the following lane `exit` takes the vehicle of `slot` at its lane's end:
   // CanJoinLane accepts, an ordinary lane has nobody at its very start (joined in this pass),
   // and an intersection lane's own ordinary exits would accept too, so nobody waits inside one.

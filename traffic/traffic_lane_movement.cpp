@@ -71,7 +71,15 @@ void TrafficLaneManager::MoveLane(TrafficRoadData& CurRoad, int l, LaneBezierHan
   // Last to first, so that a slot leaving the lane does not disturb the rest of the visit.
   for (int s = lane.TotalActiveAIVehicles - 1; s >= 0; --s) {
     AIVehicleLaneData& slot = lane.ActiveAIVehicles[std::size_t(s)];
-    if (MoveFarSlot(lane, slot, L, DeltaTime)) continue;
+    const FarStep far = MoveFarSlot(lane, slot, L, DeltaTime);
+    if (far == FarStep::Moved) continue;
+    if (far == FarStep::AtLaneEnd) {
+      if (ReachLaneEnd(CurRoad, l, s, random)) continue;
+      slot.TimeUntilNextProgressCheck -= DeltaTime;
+      slot.TimeUntilNextDistanceCheck -= DeltaTime;
+      slot.TimeUntilHornCanBeUsedAgain -= DeltaTime;
+      continue;
+    }
     VehicleTrafficData& vehicle = CarObjects[std::size_t(slot.VehicleID)];
     if (slot.CalculationMode <= 2) CarHandlerTrafficUpdate(vehicle.CarHandler.Get());
 
@@ -173,34 +181,7 @@ void TrafficLaneManager::MoveLane(TrafficRoadData& CurRoad, int l, LaneBezierHan
 
     if (slot.VehicleProgress >= 1) {
       slot.VehicleProgress = 1.0f;
-      if (lane.JointLaneCount < 1) {
-        slot.VehicleSpeed = 0;
-        slot.TimeUntilNextProgressCheck = kDeadEndWait;
-      } else {
-        if (slot.ChosenExit < 0 || slot.ChosenExit >= lane.JointLaneCount)
-          slot.ChosenExit = random.Range(0, lane.JointLaneCount);
-        const JointLaneData& exit = lane.JointLanes[std::size_t(slot.ChosenExit)];
-        if (!ExitAccepts(slot, exit)) {
-          // It waits only for the way it chose: a jam on another exit does not hold it.
-          ClaimClearIntersection(slot, lane, l, exit);
-          slot.VehicleSpeed = 0;
-          if (slot.CalculationMode == 3) slot.TimeUntilNextProgressCheck = kRefusedExitWaitMode3;
-          if (slot.CalculationMode == 2) slot.TimeUntilNextProgressCheck = kRefusedExitWaitMode2;
-        } else {
-          // Its chosen exit takes the vehicle, at its speed and mode, with fresh timers. The
-          // old slot goes last; the visit runs backwards, so that is safe.
-          TrafficLaneData& next = GetLane(exit);
-          next.ActiveAIVehicles.emplace_back(slot.VehicleID, 0.0f, slot.VehicleSpeed,
-                                             slot.CalculationMode);
-          ++next.TotalActiveAIVehicles;
-          NoteSlotAdded(next, next.ActiveAIVehicles.back().CalculationMode);
-          lane.ActiveAIVehicles.erase(lane.ActiveAIVehicles.begin() + s);
-          --lane.TotalActiveAIVehicles;
-          // The old slot's timers would be lowered here; it is gone and the new slot keeps
-          // its zero timers.
-          continue;
-        }
-      }
+      if (ReachLaneEnd(CurRoad, l, s, random)) continue;
     }
 
     slot.TimeUntilNextProgressCheck -= DeltaTime;
@@ -212,6 +193,40 @@ void TrafficLaneManager::MoveLane(TrafficRoadData& CurRoad, int l, LaneBezierHan
     for (const AIVehicleLaneData& slot : lane.ActiveAIVehicles) near |= slot.CalculationMode < 3;
     *nearMark = near;
   }
+}
+
+bool TrafficLaneManager::ReachLaneEnd(TrafficRoadData& CurRoad, int l, int s,
+                                      engine::Random& random) {
+  TrafficLaneData& lane = CurRoad.Lanes[std::size_t(l)];
+  AIVehicleLaneData& slot = lane.ActiveAIVehicles[std::size_t(s)];
+  if (lane.JointLaneCount < 1) {
+    slot.VehicleSpeed = 0;
+    slot.TimeUntilNextProgressCheck = kDeadEndWait;
+    return false;
+  }
+  if (slot.ChosenExit < 0 || slot.ChosenExit >= lane.JointLaneCount)
+    slot.ChosenExit = random.Range(0, lane.JointLaneCount);
+  const JointLaneData& exit = lane.JointLanes[std::size_t(slot.ChosenExit)];
+  if (!ExitAccepts(slot, exit)) {
+    // It waits only for the way it chose: a jam on another exit does not hold it.
+    ClaimClearIntersection(slot, lane, l, exit);
+    slot.VehicleSpeed = 0;
+    if (slot.CalculationMode == 3) slot.TimeUntilNextProgressCheck = kRefusedExitWaitMode3;
+    if (slot.CalculationMode == 2) slot.TimeUntilNextProgressCheck = kRefusedExitWaitMode2;
+    return false;
+  }
+  // Its chosen exit takes the vehicle, at its speed and mode, with fresh timers. The old slot
+  // goes last; the visit runs backwards, so that is safe.
+  TrafficLaneData& next = GetLane(exit);
+  next.ActiveAIVehicles.emplace_back(slot.VehicleID, 0.0f, slot.VehicleSpeed,
+                                     slot.CalculationMode);
+  ++next.TotalActiveAIVehicles;
+  NoteSlotAdded(next, next.ActiveAIVehicles.back().CalculationMode);
+  lane.ActiveAIVehicles.erase(lane.ActiveAIVehicles.begin() + s);
+  --lane.TotalActiveAIVehicles;
+  // The old slot's timers would be lowered by the caller; it is gone and the new slot keeps
+  // its zero timers.
+  return true;
 }
 
 bool TrafficLaneManager::ChangeLaneForSiren(TrafficRoadData& road, int laneId, int slotIndex) {
