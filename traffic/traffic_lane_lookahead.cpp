@@ -93,30 +93,35 @@ BlockageType TrafficLaneManager::IsVehicleInProgress(const TrafficLaneData& Sele
   // Far vehicles look only at their own lane.
   if (CalculationMode >= 2) return BlockageType::None;
 
-  for (const engine::ObjectRef& monitored : TrafficMonitoredTransforms) {
-    if (MaxProgress >= 1) {
-      for (const JointLaneData& joint : SelectedLane.JointLanes) {
-        const TrafficLaneData& next = ActiveMapTrafficData->RoadData[std::size_t(joint.RoadID)]
-                                          .Lanes[std::size_t(joint.LaneID)];
-        const LaneShape nextShape = ShapeOf(joint);
-        ENGINE_CHECK(nextShape.curve, "a following lane without a curve was looked along");
-        const float nextD = DistanceBetweenVehicles / nextShape.length;
-        b = GetTrafficBlockState(next, -1, nextD);
-        if (b != BlockageType::None) return b;
-      }
+  // Near vehicles look further only while somebody is watched: into the following lanes' starts
+  // when the stretch runs past this lane's end, and, in mode 0, for a watched transform beside
+  // the stretch.
+  if (TrafficMonitoredTransforms.empty()) return BlockageType::None;
+  if (MaxProgress >= 1) {
+    for (const JointLaneData& joint : SelectedLane.JointLanes) {
+      const TrafficLaneData& next = ActiveMapTrafficData->RoadData[std::size_t(joint.RoadID)]
+                                        .Lanes[std::size_t(joint.LaneID)];
+      const LaneShape nextShape = ShapeOf(joint);
+      ENGINE_CHECK(nextShape.curve, "a following lane without a curve was looked along");
+      const float nextD = DistanceBetweenVehicles / nextShape.length;
+      b = GetTrafficBlockState(next, -1, nextD);
+      if (b != BlockageType::None) return b;
     }
-    if (CalculationMode == 1 || !monitored) continue;
+  }
+  if (CalculationMode == 1) return BlockageType::None;
 
-    // Mode 0: the player in the band LaneWidth either side of the look-ahead stretch.
+  // Mode 0: a watched transform in the band LaneWidth either side of the look-ahead stretch.
+  const engine::Vec2 A = Flat(curve.GetPosition(MinProgress, true));
+  const engine::Vec2 B = Flat(curve.GetPosition(MaxProgress, true));
+  const engine::Quat rotA = curve.GetDirection(MinProgress);
+  const engine::Quat rotB = curve.GetDirection(MaxProgress);
+  const engine::Vec2 fA = Flat(rotA * engine::Vec3Forward());
+  const engine::Vec2 fB = Flat(rotB * engine::Vec3Forward());
+  const engine::Vec2 rA = Flat(rotA * engine::Vec3Right());
+  const engine::Vec2 rB = Flat(rotB * engine::Vec3Right());
+  for (const engine::ObjectRef& monitored : TrafficMonitoredTransforms) {
+    if (!monitored) continue;
     const engine::Vec2 P = Flat(monitored->GetTransform().Position());
-    const engine::Vec2 A = Flat(curve.GetPosition(MinProgress, true));
-    const engine::Vec2 B = Flat(curve.GetPosition(MaxProgress, true));
-    const engine::Quat rotA = curve.GetDirection(MinProgress);
-    const engine::Quat rotB = curve.GetDirection(MaxProgress);
-    const engine::Vec2 fA = Flat(rotA * engine::Vec3Forward());
-    const engine::Vec2 fB = Flat(rotB * engine::Vec3Forward());
-    const engine::Vec2 rA = Flat(rotA * engine::Vec3Right());
-    const engine::Vec2 rB = Flat(rotB * engine::Vec3Right());
     const bool along = NotBehind(fA, A, P) && NotBehind(-fB, B, P);
     const bool beside = WithinSideways(rA, A, LaneWidth, P) || WithinSideways(rB, B, LaneWidth, P);
     if (along && beside) return BlockageType::Player;
