@@ -233,7 +233,9 @@ class AICarHandler final : public engine::Component {
   bool DriveBackGivenUp = false;
   bool BackingUp = false;      // backing up to a target behind
   float BackingStuckTime = 0;  // backing, for how long it has hardly moved
-  float BackUpRest = 0;        // seconds before it may back up to a target again
+  // Seconds of driving on before it may back up to a target again; the rest pauses while it
+  // reverses out of a stuck place, has given up or has no route.
+  float BackUpRest = 0;
   float TimeToLaneLook = 0;    // until it next looks for its place where it stands
   int VehicleId = -1;          // cached by OwnVehicleId
   bool HoldingStill = false;   // this pass: the brakes are held

@@ -25,6 +25,8 @@ constexpr float kLookInterval = 0.25f;
 // Within this of its lane's line (metres, sideways) and this many degrees of its heading.
 constexpr float kBesideLane = 1.5f;
 constexpr float kAlongLane = 30;
+// Tilted further than this many degrees from upright it is not on its wheels.
+constexpr float kUprightLimit = 30;
 // Slow enough to take its slot at its own speed, mph.
 constexpr float kRejoinSpeed = 15;
 constexpr float kMetresPerSecondPerMph = 0.44704f;
@@ -37,15 +39,13 @@ struct LanePoint {
   engine::Vec3 position = engine::Vec3Zero();
 };
 
-float FlatDistance(engine::Vec3 a, engine::Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
-
 // The point of the lane nearest `at`, flat.
 LanePoint NearestOnLane(const LaneBezierHandler& curve, engine::Vec3 at) {
   LanePoint best;
   best.sideways = std::numeric_limits<float>::max();
   const auto look = [&](float t) {
     const engine::Vec3 p = curve.GetPosition(t, true);
-    const float d = FlatDistance(p, at);
+    const float d = engine::FlatDistance(p, at);
     if (d < best.sideways) best = {t, d, p};
   };
   for (int i = 0; i <= kLaneSamples; ++i) look(float(i) / kLaneSamples);
@@ -124,7 +124,7 @@ bool AICarHandler::RejoinWhereItStands() {
   LaneBezierHandler& curve = *own.lane->Bezier;
 
   const engine::Transform& self = GetTransform();
-  if (self.Up().y < std::cos(glm::radians(kAlongLane))) return false;  // not on its wheels
+  if (self.Up().y < std::cos(glm::radians(kUprightLimit))) return false;  // not on its wheels
   const LanePoint at = NearestOnLane(curve, self.Position());
   if (at.sideways > kBesideLane) return false;
   engine::Vec3 way = curve.GetVelocity(at.progress), forward = self.Forward();

@@ -40,9 +40,7 @@ TrafficLaneManager::FarStep TrafficLaneManager::MoveFarSlot(const TrafficLaneDat
     return FarStep::AtLaneEnd;
   }
   slot.VehicleProgress = progress;
-  slot.TimeUntilNextProgressCheck -= DeltaTime;
-  slot.TimeUntilNextDistanceCheck -= DeltaTime;
-  slot.TimeUntilHornCanBeUsedAgain -= DeltaTime;
+  slot.LowerTimers(DeltaTime);
   return FarStep::Moved;
 }
 

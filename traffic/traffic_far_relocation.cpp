@@ -34,8 +34,6 @@ constexpr float kCandidatesStale = 10.0f;
 // outside a band has no place inside it, metres.
 constexpr float kBoundsMargin = 1.0f;
 
-float FlatDistance(engine::Vec3 a, engine::Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
-
 // Whether a lane inside the flat box [min, max] may have places between `from` and `to` metres
 // from `centre`.
 bool BoxMeetsBand(engine::Vec2 min, engine::Vec2 max, engine::Vec3 centre, float from, float to) {
@@ -120,7 +118,7 @@ bool TrafficLaneManager::RelocateVehicle(const PendingRelocation& pending,
     const float jitter = kCandidateSpacing / length * (random.Value() - 0.5f);
     const float p = std::clamp(candidate.Progress + jitter, 0.0f, 1.0f);
     const engine::Vec3 spot = curve.GetPosition(p, true);
-    const float distance = FlatDistance(spot, centre);
+    const float distance = engine::FlatDistance(spot, centre);
     if (distance < inner || distance > outer) continue;
     if (attempt < kRelocationAttempts / 2 && glm::dot(travel, travel) > 0) {
       const engine::Vec3 towards = glm::normalize(engine::Vec3(spot.x - centre.x, 0, spot.z - centre.z));
@@ -149,7 +147,7 @@ bool TrafficLaneManager::RelocateVehicle(const PendingRelocation& pending,
 
 void TrafficLaneManager::GatherRelocationCandidates(engine::Vec3 centre, float inner,
                                                     float outer) {
-  if (candidatesValid_ && FlatDistance(centre, candidatesCentre_) < kCandidatesStale) return;
+  if (candidatesValid_ && engine::FlatDistance(centre, candidatesCentre_) < kCandidatesStale) return;
   candidatesValid_ = true;
   candidatesCentre_ = centre;
   relocationCandidates_.clear();
@@ -172,7 +170,7 @@ void TrafficLaneManager::GatherRelocationCandidates(engine::Vec3 centre, float i
       const int samples = std::max(1, int(length / kCandidateSpacing));
       for (int i = 0; i <= samples; ++i) {
         const float p = float(i) / float(samples);
-        const float d = FlatDistance(curve.GetPosition(p, true), centre);
+        const float d = engine::FlatDistance(curve.GetPosition(p, true), centre);
         if (d >= from && d <= to) relocationCandidates_.push_back({r, l, p});
       }
     }

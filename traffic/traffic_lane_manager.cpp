@@ -256,7 +256,7 @@ int TrafficLaneManager::EntryOf(const JointLaneData& link) const {
 
 TrafficLaneManager::LaneShape TrafficLaneManager::ShapeAt(int entry,
                                                           const TrafficLaneData& lane) const {
-  // A curve moved, measured anew or gone since the entries were made: the lane knows better.
+  // A curve measured anew or gone since the entries were made: the lane knows better.
   if (entry >= 0 && lanesShapeStamp_ == LaneBezierHandler::ShapeStamp()) {
     const LaneEntry& e = lanes_[std::size_t(entry)];
     if (!e.curve) return {nullptr, 0.0f};

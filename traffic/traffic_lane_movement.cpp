@@ -75,9 +75,7 @@ void TrafficLaneManager::MoveLane(TrafficRoadData& CurRoad, int l, LaneBezierHan
     if (far == FarStep::Moved) continue;
     if (far == FarStep::AtLaneEnd) {
       if (ReachLaneEnd(CurRoad, l, s, random)) continue;
-      slot.TimeUntilNextProgressCheck -= DeltaTime;
-      slot.TimeUntilNextDistanceCheck -= DeltaTime;
-      slot.TimeUntilHornCanBeUsedAgain -= DeltaTime;
+      slot.LowerTimers(DeltaTime);
       continue;
     }
     VehicleTrafficData& vehicle = CarObjects[std::size_t(slot.VehicleID)];
@@ -184,9 +182,7 @@ void TrafficLaneManager::MoveLane(TrafficRoadData& CurRoad, int l, LaneBezierHan
       if (ReachLaneEnd(CurRoad, l, s, random)) continue;
     }
 
-    slot.TimeUntilNextProgressCheck -= DeltaTime;
-    slot.TimeUntilNextDistanceCheck -= DeltaTime;
-    slot.TimeUntilHornCanBeUsedAgain -= DeltaTime;
+    slot.LowerTimers(DeltaTime);
   }
   if (nearMark) {
     bool near = false;

@@ -87,6 +87,12 @@ struct AIVehicleLaneData {
   float TimeUntilNextProgressCheck = 0;  // seconds
   float TimeUntilNextDistanceCheck = 0;
   float TimeUntilHornCanBeUsedAgain = 0;
+  // One step of `seconds` off the three countdowns above.
+  void LowerTimers(float seconds) {
+    TimeUntilNextProgressCheck -= seconds;
+    TimeUntilNextDistanceCheck -= seconds;
+    TimeUntilHornCanBeUsedAgain -= seconds;
+  }
   BlockageType LastBlockageReason = BlockageType::None;
   // The following lane it will take, an index into its lane's JointLanes, drawn when it first
   // reaches the lane end and kept while it waits there; -1 before.

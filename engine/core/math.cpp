@@ -240,6 +240,8 @@ float PerlinNoise(float x, float y) {
 
 float Distance(Vec3 a, Vec3 b) { return glm::length(a - b); }
 
+float FlatDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
 Vec3 ProjectOnPlane(Vec3 v, Vec3 normal) {
   const float nn = glm::dot(normal, normal);
   if (nn < FLT_MIN) return v;

@@ -89,10 +89,12 @@ float PerlinNoise(float x, float y);
 // --- Vectors ----------------------------------------------------------------------------------
 
 float Distance(Vec3 a, Vec3 b);
-// Removes the part of v along normal (normal need not be unit; a zero normal leaves v).
+// The distance on the ground plane: x and z only, heights ignored.
+float FlatDistance(Vec3 a, Vec3 b);
 // Translation * rotation * scale as one matrix (a transform's local-to-parent matrix).
 Mat4 TrsMatrix(Vec3 position, Quat rotation, Vec3 scale);
 
+// Removes the part of v along normal (normal need not be unit; a zero normal leaves v).
 Vec3 ProjectOnPlane(Vec3 v, Vec3 normal);
 // Returns v scaled to unit length, or zero when v is (nearly) zero.
 Vec3 SafeNormalize(Vec3 v);
